@@ -1,0 +1,101 @@
+#include "runtime/svc/catalog.h"
+
+#include "runtime/svc/catalog_texts.h"
+#include "runtime/zutil/codepage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const ox_catalog_entry* find(std::uint32_t code) {
+    std::size_t n = 0;
+    const ox_catalog_entry* all = ox_catalog_entries(&n);
+    const ox_catalog_entry* it =
+        std::lower_bound(all, all + n, code, [](const ox_catalog_entry& e, std::uint32_t c) { return e.code < c; });
+    return it != all + n && it->code == code ? it : nullptr;
+}
+
+std::string vformat(const char* fmt, va_list args) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) return fmt;
+    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), fmt, args);
+#pragma GCC diagnostic pop
+    big.resize(static_cast<std::size_t>(n));
+    return big;
+}
+
+}  // namespace
+
+const ox_catalog_entry* ox_catalog_entries(std::size_t* count) {
+    *count = oxcat::kEntryCount;
+    return oxcat::kEntries;
+}
+
+void oxmsg_init(const char*) {}
+
+std::string ox_i18n_msg_utf8(std::uint32_t code) {
+    if (const ox_catalog_entry* e = find(code)) return e->text;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Unknown status code 0x%08X.", code);
+    return buf;
+}
+
+std::string ox_i18n_msg(std::uint32_t code) { return oxrt::utf8ToLocal(ox_i18n_msg_utf8(code)); }
+
+std::string ox_format_conversions(const char* fmt) {
+    std::string out;
+    if (!fmt) return out;
+    for (const char* p = fmt; *p; ++p) {
+        if (*p != '%') continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        const char* start = p++;
+        while (*p && std::strchr("-+ #0123456789.*", *p)) ++p;
+        while (*p && std::strchr("hlLqjzt", *p)) ++p;
+        if (!*p) break;
+        out.push_back('%');
+        // keep the length modifiers and the conversion; flags and widths do not change the type
+        const char* q = start + 1;
+        while (q < p && !std::strchr("hlLqjzt", *q)) ++q;
+        out.append(q, static_cast<std::size_t>(p - q + 1));
+    }
+    return out;
+}
+
+std::string ox_i18n_msg_args(std::uint32_t code) { return ox_format_conversions(ox_i18n_msg_utf8(code).c_str()); }
+
+std::string ox_i18n_vformat(std::uint32_t code, const char* argfmt, va_list args) {
+    std::string text = ox_i18n_msg_utf8(code);
+    const std::string want = ox_format_conversions(text.c_str());
+    const std::string given = ox_format_conversions(argfmt);
+    if (want == given) return vformat(text.c_str(), args);
+    // Mismatch: never let the text consume arguments it was not given.
+    std::string safe;
+    for (char c : text) safe += c == '%' ? std::string("%%") : std::string(1, c);
+    if (argfmt && *argfmt) safe += std::string(" (") + argfmt + ")";
+    return vformat(safe.c_str(), args);
+}
+
+std::string ox_i18n_format(std::uint32_t code, const char* argfmt, ...) {
+    va_list args;
+    va_start(args, argfmt);
+    std::string s = ox_i18n_vformat(code, argfmt, args);
+    va_end(args);
+    return s;
+}
+
+std::string rv_sprintf_utf8(std::uint32_t code, const char* name) {
+    return ox_i18n_format(code, "%s", name ? name : "NULL");
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Usage: check_exports.sh LIBRARY "Class1 Class2 ..."
+# Fails when the library's dynamic symbol table defines anything outside the public interface.
+set -euo pipefail
+lib=$1
+classes=$2
+[ -f "$lib" ] || { echo "no library $lib"; exit 2; }
+
+alt=$(printf '%s|' $classes); alt=${alt%|}
+allowed="^(oxadmin_[A-Za-z0-9_]+(\(.*\))?|azn_[A-Za-z0-9_]+|(vtable for |typeinfo for |typeinfo name for |non-virtual thunk to )?($alt)(::.*)?)\$"
+
+syms=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVWiu]$/ {print $3}' | grep -v '^OXADMIN_1$' | c++filt)
+bad=$(printf '%s\n' "$syms" | grep -Ev "$allowed" || true)
+count=$(printf '%s\n' "$syms" | grep -c . || true)
+if [ -n "$bad" ]; then
+  echo "unexpected exported symbols:"
+  printf '%s\n' "$bad"
+  exit 1
+fi
+for must in oxadmin_free oxadmin_response_getok oxadmin_rsp_dump_trace; do
+  printf '%s\n' "$syms" | grep -qx "$must" || { echo "missing export: $must"; exit 1; }
+done
+soname=$(objdump -p "$lib" | awk '/SONAME/ {print $2}')
+[ "$soname" = "liboxadmin.so.1" ] || { echo "soname is '$soname'"; exit 1; }
+echo "exports ok: $count symbols, soname $soname"
