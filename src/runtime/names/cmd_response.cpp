@@ -29,6 +29,7 @@ int OXCmdResponse::compare(const ZObject_6_0& other) const {
     for (std::size_t i = 0; i < n; ++i) {
         const OXMessage* a = getMsg(i);
         const OXMessage* b = o->getMsg(i);
+        if (!a || !b) break;  // lists never hold NULL; this only tells the compiler
         if (a->getStatus() != b->getStatus()) return a->getStatus() < b->getStatus() ? -1 : 1;
         if (a->getModifier() != b->getModifier()) return a->getModifier() < b->getModifier() ? -1 : 1;
         if (int c = a->getText().compare(b->getText())) return c;

@@ -53,6 +53,8 @@ std::string ox_i18n_msg_utf8(std::uint32_t code) {
 std::string ox_i18n_msg(std::uint32_t code) { return oxrt::utf8ToLocal(ox_i18n_msg_utf8(code)); }
 
 std::string ox_format_conversions(const char* fmt) {
+    // One letter per argument, by the type it is read as: s text, i int, l long, L long long,
+    // z size, d double, p pointer. Flags, widths and the exact integer conversion do not matter.
     std::string out;
     if (!fmt) return out;
     for (const char* p = fmt; *p; ++p) {
@@ -61,15 +63,24 @@ std::string ox_format_conversions(const char* fmt) {
             ++p;
             continue;
         }
-        const char* start = p++;
-        while (*p && std::strchr("-+ #0123456789.*", *p)) ++p;
-        while (*p && std::strchr("hlLqjzt", *p)) ++p;
+        ++p;
+        while (*p && std::strchr("-+ #0123456789.", *p)) ++p;
+        if (*p == '*') return "?";  // a width taken from the arguments: never matched
+        int longs = 0;
+        bool size = false;
+        while (*p && std::strchr("hlLqjzt", *p)) {
+            if (*p == 'l') ++longs;
+            if (*p == 'L' || *p == 'q' || *p == 'j') longs = 2;
+            if (*p == 'z' || *p == 't') size = true;
+            ++p;
+        }
         if (!*p) break;
-        out.push_back('%');
-        // keep the length modifiers and the conversion; flags and widths do not change the type
-        const char* q = start + 1;
-        while (q < p && !std::strchr("hlLqjzt", *q)) ++q;
-        out.append(q, static_cast<std::size_t>(p - q + 1));
+        char c = *p;
+        if (c == 's') out.push_back('s');
+        else if (std::strchr("diouxXc", c)) out.push_back(size ? 'z' : longs == 0 ? 'i' : longs == 1 ? 'l' : 'L');
+        else if (std::strchr("feEgGaA", c)) out.push_back('d');
+        else if (c == 'p') out.push_back('p');
+        else return "?";  // %n and anything unknown are never used as a format
     }
     return out;
 }
@@ -80,7 +91,7 @@ std::string ox_i18n_vformat(std::uint32_t code, const char* argfmt, va_list args
     std::string text = ox_i18n_msg_utf8(code);
     const std::string want = ox_format_conversions(text.c_str());
     const std::string given = ox_format_conversions(argfmt);
-    if (want == given) return vformat(text.c_str(), args);
+    if (want == given && want.find('?') == std::string::npos) return vformat(text.c_str(), args);
     // Mismatch: never let the text consume arguments it was not given.
     std::string safe;
     for (char c : text) safe += c == '%' ? std::string("%%") : std::string(1, c);

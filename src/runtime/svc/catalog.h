@@ -28,7 +28,8 @@ std::string ox_i18n_format(std::uint32_t code, const char* argfmt, ...);
 // The catalogue text of code with one name inserted (the texts that take "%s").
 std::string rv_sprintf_utf8(std::uint32_t code, const char* name);
 
-// The conversions of a printf format in the argument-format notation ("%s%lx" for "a %s b %lx").
+// The argument types a printf format reads, one letter each ("sl" for "a %s b %lx"); "?" for a
+// format that must never be used with arguments (%n, "*" widths).
 std::string ox_format_conversions(const char* fmt);
 
 struct ox_catalog_entry {

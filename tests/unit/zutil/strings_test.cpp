@@ -75,7 +75,7 @@ TEST(Utf8String, LowerCaseCompareAndAppend) {
 }
 
 struct Num : ZObject_6_0 {
-    explicit Num(int v, int* alive = nullptr) : v(v), alive(alive) { if (alive) ++*alive; }
+    explicit Num(int value, int* counter = nullptr) : v(value), alive(counter) { if (alive) ++*alive; }
     Num(const Num& o) : ZObject_6_0(o), v(o.v), alive(o.alive) { if (alive) ++*alive; }
     ~Num() override { if (alive) --*alive; }
     ZObject_6_0* clone() const override { return new Num(*this); }

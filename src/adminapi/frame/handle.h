@@ -1,0 +1,48 @@
+// The one base of every object handle (user, group, ACL, ...): a snapshot of the reply's record,
+// the scope name under which it was returned, and its text attributes already in the caller's
+// code set. Memory classes 3 to 14 are handles; oxadmin_free destroys them through the virtual
+// destructor, so each family's handle is only its list of held attributes.
+#pragma once
+
+#include "adminapi/frame/context.h"
+#include "adminapi/frame/memory.h"
+#include "runtime/names/rvobject.h"
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+struct soxadmin_handle {
+    soxadmin_handle(const RVObject& obj, const ZUTF8String_6_0& scopeName) : object(obj), scope(scopeName) {}
+    virtual ~soxadmin_handle() = default;
+    soxadmin_handle(const soxadmin_handle&) = delete;
+    soxadmin_handle& operator=(const soxadmin_handle&) = delete;
+
+    RVObject object;        // copy of the reply's record
+    ZUTF8String_6_0 scope;  // the scope name the record was returned under
+
+    bool boolean(const char* name) const { return object.booleanValue(name, 0, nullptr); }
+};
+
+// A handle holding N texts read from the record when it is made.
+template <std::size_t N>
+struct soxadmin_text_handle : soxadmin_handle {
+    soxadmin_text_handle(const RVObject& obj, const ZUTF8String_6_0& scopeName, const soxadmin_context& ctx,
+                         const std::array<const char*, N>& names)
+        : soxadmin_handle(obj, scopeName) {
+        for (std::size_t i = 0; i < N; ++i)
+            held[i] = std::make_unique<std::string>(ctx.output(object.getStringValue(names[i], 0, nullptr).str()));
+    }
+
+    // The held text i in the caller's code set, valid while the handle lives.
+    const char* text(std::size_t i) const { return i < N && held[i] ? held[i]->c_str() : nullptr; }
+
+    std::array<std::unique_ptr<std::string>, N> held;
+};
+
+// Makes a handle of type H in a block of class classid; NULL when out of memory.
+template <class H, class... Args>
+H* oxMakeHandle(std::uint32_t classid, Args&&... args) {
+    return oxNewObject<H>(classid, std::forward<Args>(args)...);
+}

@@ -1,0 +1,55 @@
+#include "adminapi/frame/memory.h"
+
+#include "adminapi/frame/context.h"
+#include "adminapi/frame/handle.h"
+#include "adminapi/frame/response.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <oxadmin/oxadmin.h>
+
+namespace {
+soxadmin_memory::Header* headerOf(const void* p) {
+    return reinterpret_cast<soxadmin_memory::Header*>(static_cast<char*>(const_cast<void*>(p)) -
+                                                      soxadmin_memory::kHeaderSize);
+}
+}  // namespace
+
+void* soxadmin_memory::new2(std::size_t size, std::uint32_t classid) {
+    if (size == 0 || size > SIZE_MAX - kHeaderSize) return nullptr;
+    char* block = static_cast<char*>(std::malloc(kHeaderSize + size));
+    if (!block) return nullptr;
+    auto* h = reinterpret_cast<Header*>(block);
+    h->reserved = 0;
+    h->classid = classid;
+    return block + kHeaderSize;
+}
+
+std::uint32_t soxadmin_memory::classOf(const void* pointer) { return pointer ? headerOf(pointer)->classid : 0; }
+
+void soxadmin_memory::releaseRaw(void* pointer) {
+    if (pointer) std::free(headerOf(pointer));
+}
+
+void soxadmin_memory::delete2(void* pointer) {
+    if (!pointer) return;
+    std::uint32_t cls = headerOf(pointer)->classid;
+    if (cls == OX_CLASS_CONTEXT) {
+        static_cast<soxadmin_context*>(pointer)->~soxadmin_context();
+    } else if (cls == OX_CLASS_RESPONSE) {
+        static_cast<soxadmin_response*>(pointer)->~soxadmin_response();
+    } else if (cls >= OX_CLASS_USER && cls <= OX_CLASS_ACCESS_OUTDATA) {
+        static_cast<soxadmin_handle*>(pointer)->~soxadmin_handle();
+    }
+    releaseRaw(pointer);
+}
+
+char* oxNewString(const char* text, std::size_t length) {
+    auto* s = static_cast<char*>(soxadmin_memory::new2(length + 1, OX_CLASS_PLAIN));
+    if (!s) return nullptr;
+    if (length) std::memcpy(s, text, length);
+    s[length] = '\0';
+    return s;
+}
+
+OXADMIN_API void oxadmin_free(void* pointer) { soxadmin_memory::delete2(pointer); }

@@ -1,0 +1,111 @@
+#include "adminapi/frame/response.h"
+
+#include "adminapi/frame/context.h"
+#include "adminapi/frame/memory.h"
+#include "runtime/names/rvobject.h"
+#include "runtime/zutil/codepage.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+soxadmin_response::soxadmin_response(const OXCmdResponse& reply, const char* codeset)
+    : OXCmdResponse(reply),
+      codesetName(codeset ? codeset : "local"),
+      utf8(soxadmin_context::isUtf8Name(codeset) ? 1 : 0) {}
+
+soxadmin_response::~soxadmin_response() = default;
+
+std::uint32_t soxadmin_response::mapReason(std::uint32_t status) {
+    switch (status) {
+        case 0x1005B1CCu: case 0x1005B300u: case 0x1065212Fu: case 0x14C01259u:
+        case 0x14C012F7u: case 0x14C012F8u: case 0x14C0139Bu: case 0x14C01431u:
+        case 0x14C01432u: case 0x14C01434u: case 0x14C01435u: case 0x14C01436u:
+        case 0x15E3A078u:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+soxadmin_response* newResponse(const OXCmdResponse& reply, const char* codeset) {
+    soxadmin_response* r = oxNewObject<soxadmin_response>(OX_CLASS_RESPONSE, reply, codeset);
+    if (r && r->getMsgCount() > 0) r->reason = soxadmin_response::mapReason(r->firstStatus());
+    return r;
+}
+
+// Builds a caller-owned string array from UTF-8 values; shared by both list conversions.
+int toArray(const char* codeset, const std::vector<std::string>& values, unsigned int* count, char*** array) {
+    if (!count || !array) return 0;
+    *count = static_cast<unsigned int>(values.size());
+    if (values.empty()) return 1;
+    auto** out = static_cast<char**>(soxadmin_memory::new2(values.size() * sizeof(char*), OX_CLASS_PLAIN));
+    if (!out) {
+        *count = 0;
+        return 0;
+    }
+    const bool utf8 = soxadmin_context::isUtf8Name(codeset);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string text = utf8 ? values[i] : oxrt::utf8ToLocal(values[i]);
+        out[i] = oxNewString(text.data(), text.size());
+        if (!out[i]) {
+            for (std::size_t j = 0; j < i; ++j) soxadmin_memory::delete2(out[j]);
+            soxadmin_memory::delete2(out);
+            *count = 0;
+            *array = nullptr;
+            return 0;
+        }
+    }
+    *array = out;
+    return 1;
+}
+
+}  // namespace
+
+soxadmin_response* oxFailureResponse(std::uint32_t status, const char* codeset) {
+    OXCmdResponse r;
+    r.addMsg(status);
+    return newResponse(r, codeset ? codeset : "local");
+}
+
+oxadmin_boolean oxFail(oxadmin_response* out, std::uint32_t status, const soxadmin_context* ctx) {
+    if (out) *out = oxFailureResponse(status, oxCodesetOf(ctx));
+    return OXADMIN_FALSE;
+}
+
+oxadmin_boolean copyAndReturnResponse(const OXCmdResponse& reply, soxadmin_response** out, soxadmin_context* ctx) {
+    soxadmin_response* r = newResponse(reply, oxCodesetOf(ctx));
+    if (out) *out = r;
+    else
+        soxadmin_memory::delete2(r);
+    return r && r->isOk() ? OXADMIN_TRUE : OXADMIN_FALSE;
+}
+
+oxadmin_boolean copyAndReturnResponse(OXCmdResponse* reply, soxadmin_response** out, soxadmin_context* ctx) {
+    if (!reply) {
+        // No reply at all is a failure the caller must see, not a silent success.
+        return oxFail(out, 0x10652064u, ctx);
+    }
+    oxadmin_boolean ok = copyAndReturnResponse(*reply, out, ctx);
+    delete reply;
+    return ok;
+}
+
+int convertListToArray(const char* codeset, const ZArrayList_6_0& list, unsigned int* count, char*** array) {
+    std::vector<std::string> values;
+    values.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (auto* s = dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) values.push_back(s->str());
+    return toArray(codeset, values, count, array);
+}
+
+int convertSelectedNamesToArray(const char* codeset, const RVObject& object, const char* attrname,
+                                unsigned int* count, char*** array) {
+    std::size_t n = object.length(attrname, nullptr);
+    std::vector<std::string> values;
+    values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) values.push_back(object.getStringValue(attrname, i, nullptr).str());
+    return toArray(codeset, values, count, array);
+}

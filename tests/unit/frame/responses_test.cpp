@@ -1,0 +1,131 @@
+#include "adminapi/frame/memory.h"
+#include "adminapi/frame/response.h"
+#include "runtime/names/rvobject.h"
+
+#include <oxadmin/oxadmin.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+
+namespace {
+
+OXCmdResponse replyWith(std::initializer_list<std::uint32_t> statuses) {
+    OXCmdResponse r;
+    for (std::uint32_t s : statuses) r.addMsg(s, 7);
+    return r;
+}
+
+TEST(Responses, ReasonComesFromTheFirstMessageOnly) {
+    struct Case { std::initializer_list<std::uint32_t> statuses; unsigned reason; } cases[] = {
+        {{0x14C01433u}, 0}, {{0x14C01434u}, 1}, {{0x15E3A078u}, 1}, {{0x1005B1CCu}, 1},
+        {{0u, 0x14C01434u}, 0}, {{0x14C01434u, 0u}, 1}, {{}, 0},
+    };
+    for (const auto& c : cases) {
+        oxadmin_response rsp = nullptr;
+        copyAndReturnResponse(replyWith(c.statuses), &rsp, nullptr);
+        ASSERT_NE(rsp, nullptr);
+        EXPECT_EQ(oxadmin_response_getreason(rsp), c.reason);
+        EXPECT_EQ(oxadmin_response_getcount(rsp), c.statuses.size());
+        oxadmin_free(rsp);
+    }
+}
+
+TEST(Responses, AccessorsGiveDefaultsOutsideTheRange) {
+    oxadmin_response rsp = nullptr;
+    EXPECT_EQ(copyAndReturnResponse(replyWith({0x14C012F7u, 0x1005B38Au}), &rsp, nullptr), OXADMIN_FALSE);
+    EXPECT_EQ(oxadmin_response_getok(rsp), OXADMIN_FALSE);
+    EXPECT_EQ(oxadmin_response_getcode(rsp, 0), 0x14C012F7u);
+    EXPECT_EQ(oxadmin_response_getcode(rsp, 1), 0x1005B38Au);
+    EXPECT_EQ(oxadmin_response_getmodifier(rsp, 1), 7);
+    for (int bad : {2, -1, 1000}) {
+        EXPECT_EQ(oxadmin_response_getcode(rsp, bad), 0u);
+        EXPECT_EQ(oxadmin_response_getmodifier(rsp, bad), 0);
+        EXPECT_EQ(oxadmin_response_getmessage(rsp, bad), nullptr);
+    }
+    char* text = oxadmin_response_getmessage(rsp, 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "The user does not exist.");
+    oxadmin_free(text);
+    oxadmin_free(rsp);
+}
+
+TEST(Responses, EmptyReplyKeepsItsOkFlag) {
+    oxadmin_response rsp = nullptr;
+    EXPECT_EQ(copyAndReturnResponse(OXCmdResponse(), &rsp, nullptr), OXADMIN_TRUE);
+    EXPECT_EQ(oxadmin_response_getcount(rsp), 0u);
+    EXPECT_EQ(oxadmin_response_getok(rsp), OXADMIN_TRUE);
+    EXPECT_EQ(rsp->codesetName.str(), "local");
+    EXPECT_EQ(rsp->utf8, 0);
+    oxadmin_free(rsp);
+}
+
+TEST(Responses, PointerFormTakesTheReplyAndNullReplyIsAFailure) {
+    oxadmin_response rsp = nullptr;
+    EXPECT_EQ(copyAndReturnResponse(new OXCmdResponse(replyWith({0})), &rsp, nullptr), OXADMIN_TRUE);  // no leak
+    oxadmin_free(rsp);
+    rsp = nullptr;
+    EXPECT_EQ(copyAndReturnResponse(static_cast<OXCmdResponse*>(nullptr), &rsp, nullptr), OXADMIN_FALSE);
+    ASSERT_NE(rsp, nullptr);
+    EXPECT_EQ(oxadmin_response_getcode(rsp, 0), 0x10652064u);
+    oxadmin_free(rsp);
+}
+
+TEST(Responses, FailureResponseIsInTheGivenCodeSet) {
+    soxadmin_response* r = oxFailureResponse(0x1005B38Au, "UTF8");
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->isOk());
+    EXPECT_EQ(r->utf8, 1);
+    EXPECT_EQ(r->reason, 0u);
+    oxadmin_free(r);
+    r = oxFailureResponse(0x1005B300u, nullptr);
+    EXPECT_EQ(r->codesetName.str(), "local");
+    EXPECT_EQ(r->reason, 1u);
+    oxadmin_free(r);
+}
+
+TEST(Memory, BlocksCarryTheirClassAndFreeIgnoresNull) {
+    EXPECT_EQ(soxadmin_memory::new2(0, OX_CLASS_PLAIN), nullptr);
+    void* p = soxadmin_memory::new2(13, OX_CLASS_PLAIN);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+    EXPECT_EQ(soxadmin_memory::classOf(p), 0u);
+    oxadmin_free(p);
+    oxadmin_free(nullptr);
+    void* unknown = soxadmin_memory::new2(8, 99);  // an unknown class is only released
+    oxadmin_free(unknown);
+}
+
+TEST(Arrays, EmptyListLeavesTheArrayAlone) {
+    ZArrayList_6_0 list;
+    unsigned int count = 5;
+    char** sentinel = reinterpret_cast<char**>(0x1);
+    char** array = sentinel;
+    EXPECT_EQ(convertListToArray("UTF8", list, &count, &array), 1);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(array, sentinel);
+}
+
+TEST(Arrays, NamesAreConvertedToTheCallersCodeSet) {
+    const char* old = setlocale(LC_CTYPE, nullptr);
+    std::string saved = old ? old : "C";
+    ASSERT_NE(setlocale(LC_CTYPE, "de_DE.ISO-8859-1"), nullptr) << "run scripts/bootstrap";
+    RVObject obj;
+    obj.addStringValue("users", "M\xC3\xBCller");
+    obj.addStringValue("users", "bob");
+    for (const char* codeset : {"UTF8", "local"}) {
+        unsigned int count = 0;
+        char** array = nullptr;
+        ASSERT_EQ(convertSelectedNamesToArray(codeset, obj, "users", &count, &array), 1);
+        ASSERT_EQ(count, 2u);
+        EXPECT_STREQ(array[0], std::strcmp(codeset, "UTF8") == 0 ? "M\xC3\xBCller" : "M\xFCller");
+        EXPECT_STREQ(array[1], "bob");
+        for (unsigned i = 0; i < count; ++i) oxadmin_free(array[i]);
+        oxadmin_free(array);
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+}
+
+}  // namespace
