@@ -2,11 +2,12 @@
 
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/paths.h"
+#include "runtime/zutil/properties_exceptions.h"
+#include "runtime/zutil/stanza_file_properties.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sys/syscall.h>
@@ -36,34 +37,22 @@ Sink& sink() {
     return s;
 }
 
-std::string trim(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
-// Reads [trace] of the configuration file; called with the sink lock held.
+// Reads [trace] of the configuration file; called with the sink lock held. A missing or
+// unreadable file means "nothing traced".
 void readConfig(Sink& s) {
     s.configRead = true;
     s.levels.clear();
-    std::ifstream in(rv_get_path("/opt/Ravelin/etc/oxtrace.conf"));
-    std::string line, stanza;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            stanza = trim(line.substr(1, line.size() - 2));
-            continue;
-        }
-        std::size_t eq = line.find('=');
-        if (stanza != "trace" || eq == std::string::npos) continue;
-        std::string key = trim(line.substr(0, eq));
-        std::string value = trim(line.substr(eq + 1));
-        if (key == "file") {
+    ZStanzaFileProperties_6_0 conf;
+    try {
+        conf.load(rv_get_path("/opt/Ravelin/etc/oxtrace.conf").c_str());
+    } catch (const ZException_6_0&) {
+        return;
+    }
+    for (const ZUTF8String_6_0& key : conf.getKeys("trace")) {
+        std::string value = conf.getValue("trace", key.getChars()).str();
+        if (key.compareIgnoreCase("file") == 0) {
             if (!s.fileSetByApi && !value.empty()) {
-                FILE* f = std::fopen(value.c_str(), "ae");
-                if (f) {
+                if (FILE* f = std::fopen(value.c_str(), "ae")) {
                     if (s.out) std::fclose(s.out);
                     s.out = f;
                 }
@@ -72,7 +61,7 @@ void readConfig(Sink& s) {
         }
         char* end = nullptr;
         long v = std::strtol(value.c_str(), &end, 10);
-        if (end != value.c_str() && *end == '\0' && v >= 0 && v <= 9) s.levels[key] = static_cast<int>(v);
+        if (end != value.c_str() && *end == '\0' && v >= 0 && v <= 9) s.levels[key.toLower().str()] = static_cast<int>(v);
     }
 }
 
