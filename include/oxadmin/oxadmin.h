@@ -71,8 +71,61 @@ typedef struct oxadmin_domain_s* oxadmin_domain;
 typedef struct oxadmin_authzrule_s* oxadmin_authzrule;
 typedef struct oxadmin_accessOutdata_s* oxadmin_accessOutdata;
 
-/* An authorization attribute list handle (see the attribute-list section). */
-typedef unsigned long azn_attrlist_h_t;
+/* Authorization attribute list handles (azn_attrlist_h_t) and their functions. */
+#include <oxadmin/azn.h>
+
+/* ===== Administration context ============================================================== */
+
+/* Creates a context and logs in. configfile NULL: the installation's etc/rv.conf. serverhost
+   NULL or "" and port 0 keep the configured server. domain NULL, "" or "/DomainLocal/" selects
+   the configured local domain, "/DomainManagement/" the management domain (case ignored).
+   codeset is "UTF8" or "local". A refused user id or password gives 0x1354A426. */
+OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const char* password, const char* domain,
+                                                    const char* codeset, const char* serverhost, unsigned int port,
+                                                    const char* keyringfile, const char* keyringstashfile,
+                                                    const char* configfile, oxadmin_context* ctx,
+                                                    oxadmin_response* rsp);
+/* create3 with code set "local"; keyringpassword and serverdn are not used. */
+OXADMIN_API oxadmin_boolean oxadmin_context_create2(const char* keyringfile, const char* keyringstashfile,
+                                                    const char* keyringpassword, const char* userid,
+                                                    const char* password, const char* serverdn,
+                                                    const char* serverhost, unsigned int port, const char* domain,
+                                                    oxadmin_context* ctx, oxadmin_response* rsp);
+/* create2 for the local domain. */
+OXADMIN_API oxadmin_boolean oxadmin_context_create(const char* keyringfile, const char* keyringstashfile,
+                                                   const char* keyringpassword, const char* userid,
+                                                   const char* password, const char* serverdn, const char* serverhost,
+                                                   unsigned int port, oxadmin_context* ctx, oxadmin_response* rsp);
+/* create3 from the installation's configuration, code set "local". */
+OXADMIN_API oxadmin_boolean oxadmin_context_createdefault2(const char* userid, const char* password,
+                                                           const char* domain, oxadmin_context* ctx,
+                                                           oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_createdefault(const char* userid, const char* password,
+                                                          oxadmin_context* ctx, oxadmin_response* rsp);
+/* Logs the context out. It stays allocated: release it with oxadmin_free afterwards. */
+OXADMIN_API oxadmin_boolean oxadmin_context_delete(oxadmin_context ctx, oxadmin_response* rsp);
+/* Sends every later command as the principal of a delegated credential (the bytes are copied and
+   wiped when cleared or replaced). Length 0 gives 0x10652065. */
+OXADMIN_API oxadmin_boolean oxadmin_context_setdelcred(oxadmin_context ctx, const unsigned char* pacValue,
+                                                       unsigned int pacLength, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_cleardelcred(oxadmin_context ctx, oxadmin_response* rsp);
+/* The server's user registry: 0 unknown, 1 LDAP, 2 Active Directory, 3 Keystone, 4 Active
+   Directory with multiple domains. */
+OXADMIN_API oxadmin_boolean oxadmin_context_getuserreg(oxadmin_context ctx, unsigned int* registry,
+                                                       oxadmin_response* rsp);
+/* Getters: pointers into the context (not released by the caller); NULL or 0 for NULL. */
+OXADMIN_API const char* oxadmin_context_getmgmtsvrhost(oxadmin_context ctx);
+OXADMIN_API unsigned int oxadmin_context_getmgmtsvrport(oxadmin_context ctx);
+OXADMIN_API const char* oxadmin_context_getdomainid(oxadmin_context ctx);
+OXADMIN_API const char* oxadmin_context_getmgmtdomainid(oxadmin_context ctx);
+OXADMIN_API const char* oxadmin_context_getuserid(oxadmin_context ctx);
+OXADMIN_API const char* oxadmin_context_getcodeset(oxadmin_context ctx);
+/* 1 when the logged-in domain is the management domain (case ignored). */
+OXADMIN_API oxadmin_boolean oxadmin_context_domainismanagement(oxadmin_context ctx);
+#ifdef __cplusplus
+/* 1 when a delegated credential is set. C++ linkage. */
+OXADMIN_EXPORT oxadmin_boolean oxadmin_context_hasdelcred(soxadmin_context* ctx);
+#endif
 
 /* ===== Responses and returned memory ======================================================== */
 
@@ -104,5 +157,7 @@ OXADMIN_API char* oxadmin_rsp_dump_trace(char* buffer, int size, OXCmdResponse* 
 OXADMIN_API char* oxadmin_list_dump_trace(const char** strings, int count);
 /* Writes an attribute list's entries to the library's trace at level 9. */
 OXADMIN_API void oxadmin_azn_attrlist_dump_svc(azn_attrlist_h_t attrlist, int subcomponent);
+/* Writes a protected-object value's fields to the trace; 0 when it decoded, else an error code. */
+OXADMIN_API unsigned long oxadmin_azn_attrlist_dump_pobj_svc(const azn_attr_value_t* value, int subcomponent);
 
 #endif

@@ -81,9 +81,10 @@ public:
     ZObject_6_0* clone() const override { return new RVObject(*this); }
     bool equals(const ZObject_6_0& other) const override { return compare(other) == 0; }
 
+    // The representation, for the codec. A moved-from record is empty and stays usable.
     struct Impl;
-    const Impl& impl() const { return *impl_; }
-    Impl& impl() { return *impl_; }
+    const Impl& impl() const;
+    Impl& impl();
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -1,6 +1,8 @@
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/handle.h"
-#include "adminapi/protocol/command_protocol.h"
+#include "stub_protocol.h"
+
+#include "trace_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sends the library's trace to a private file at API level for one test.
-class TraceCapture {
-public:
-    TraceCapture() : path_(::testing::TempDir() + "frame_trace_" + std::to_string(getpid()) + ".log") {
-        std::remove(path_.c_str());
-        rv_svc_set_file(path_.c_str());
-        rv_svc_set_level(bca_svc_handle, -1, 4);
-    }
-    ~TraceCapture() {
-        rv_svc_set_level(bca_svc_handle, -1, 0);
-        rv_svc_set_file(nullptr);
-        std::remove(path_.c_str());
-    }
-    std::string text() const {
-        std::ifstream in(path_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string path_;
-};
 
 // A stand-in operation written on the frame, as every exported function is.
 oxadmin_boolean sampleGet(soxadmin_context* ctx, const char* userid, void** out, oxadmin_response* rsp) {
@@ -49,8 +27,7 @@ oxadmin_boolean sampleGet(soxadmin_context* ctx, const char* userid, void** out,
 }
 
 soxadmin_context* makeContext(const char* codeset) {
-    auto* proto = new commandProtocol;
-    proto->setIDPasswordDomain("sec_master", "pw", "Default");
+    auto* proto = new StubProtocol;
     return oxNewObject<soxadmin_context>(OX_CLASS_CONTEXT, proto, codeset, "Default");
 }
 

@@ -1,6 +1,6 @@
 #include "adminapi/frame/context.h"
 #include "adminapi/frame/memory.h"
-#include "adminapi/protocol/command_protocol.h"
+#include "stub_protocol.h"
 #include "runtime/names/cmd_response.h"
 
 #include <oxadmin/oxadmin.h>
@@ -13,8 +13,7 @@
 namespace {
 
 soxadmin_context* makeContext(const char* user, const char* domain) {
-    auto* proto = new commandProtocol;
-    proto->setIDPasswordDomain(user, "secret", domain);
+    auto* proto = new StubProtocol(user, domain);
     return oxNewObject<soxadmin_context>(OX_CLASS_CONTEXT, proto, "UTF8", "mgmt");
 }
 
@@ -27,7 +26,7 @@ TEST(Dumps, ContextDumpIsBoundedByTheBuffer) {
     EXPECT_STREQ(oxadmin_ctx_dump_trace(buf, sizeof buf, nullptr), "NULL");
     oxadmin_free(ctx);  // deletes the protocol too (leak-checked under the sanitizers)
 
-    soxadmin_context* local = oxNewObject<soxadmin_context>(OX_CLASS_CONTEXT, new commandProtocol, "local", "");
+    soxadmin_context* local = oxNewObject<soxadmin_context>(OX_CLASS_CONTEXT, new StubProtocol("", ""), "local", "");
     EXPECT_STREQ(oxadmin_ctx_dump_trace(buf, sizeof buf, local), "@");
     oxadmin_free(local);
 }

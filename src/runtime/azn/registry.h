@@ -1,0 +1,16 @@
+// Handles of attribute lists: opaque numbers resolved through one process-wide registry, so that a
+// deleted or made-up handle is recognised (and resolves to NULL) rather than dereferenced.
+#pragma once
+
+#include "runtime/azn/attrlist.h"
+
+#include <oxadmin/azn.h>
+
+#include <memory>
+
+// Registers list and returns its new handle (never reused, never AZN_C_INVALID_HANDLE).
+azn_attrlist_h_t azn_registry_add(std::unique_ptr<AznAttrList> list);
+// The list of a handle; NULL when the handle is not registered.
+AznAttrList* azn_registry_find(azn_attrlist_h_t handle);
+// Forgets and destroys the list of handle; false when the handle is not registered.
+bool azn_registry_remove(azn_attrlist_h_t handle);

@@ -1,0 +1,152 @@
+#include "runtime/names/codec.h"
+
+#include "runtime/names/codec_record.h"
+
+#include <new>
+#include <string_view>
+
+namespace names_codec {
+
+namespace {
+
+constexpr std::string_view kCommandMagic = "OXNC";
+constexpr std::string_view kResponseMagic = "OXNR";
+constexpr std::string_view kObjectMagic = "OXNO";
+constexpr std::size_t kMinMessage = 4 + 4 + 4;  // status, modifier, text length
+
+// Runs an encoder or decoder, turning any exception (an allocation failing) into a status.
+template <typename F>
+std::uint32_t guarded(F body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return wire::kTooLarge;
+    } catch (...) {
+        return wire::kInvalid;
+    }
+}
+
+// Header, the fixed part that writeFixed writes (fixedBytes long), then the payload record.
+template <typename WriteFixed>
+std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, const RVObject& payload,
+                            std::vector<std::uint8_t>& out, WriteFixed writeFixed) {
+    std::uint32_t status = guarded([&]() -> std::uint32_t {
+        out.clear();
+        std::size_t size = kHeaderBytes + fixedBytes;
+        if (size > kMaxMessageBytes) return wire::kTooLarge;
+        if (std::uint32_t s = detail::measureObject(payload, 1, kMaxMessageBytes, size)) return s;
+        out.reserve(size);
+        wire::Writer w(out);
+        w.bytes(magic);
+        w.u16(kVersion);
+        w.u16(0);
+        w.u32(static_cast<std::uint32_t>(size - kHeaderBytes));
+        writeFixed(w);
+        detail::writeObject(w, payload);
+        return 0;
+    });
+    if (status != 0) out.clear();
+    return status;
+}
+
+// Checks the header and hands a reader over exactly the body to readBody, which must consume it.
+template <typename ReadBody>
+std::uint32_t decodeMessage(std::string_view magic, const std::uint8_t* data, std::size_t size, ReadBody readBody) {
+    return guarded([&]() -> std::uint32_t {
+        if (!data && size != 0) return wire::kInvalid;
+        if (size > kMaxMessageBytes) return wire::kTooLarge;
+        if (size < kHeaderBytes) return wire::kTruncated;
+        wire::Reader h(data, kHeaderBytes);
+        std::string_view m = h.bytes(magic.size());
+        std::uint16_t version = h.u16();
+        std::uint16_t flags = h.u16();
+        std::uint32_t body = h.u32();
+        if (m != magic || version != kVersion) return wire::kBadVersion;
+        if (flags != 0) return wire::kInvalid;
+        if (body > kMaxMessageBytes - kHeaderBytes) return wire::kTooLarge;
+        if (body > size - kHeaderBytes) return wire::kTruncated;
+        if (body < size - kHeaderBytes) return wire::kInvalid;  // bytes after the message
+        wire::Reader r(data + kHeaderBytes, body);
+        readBody(r);
+        r.finish();
+        return r.status();
+    });
+}
+
+}  // namespace
+
+std::uint32_t encodeCommand(std::uint32_t code, const RVObject& payload, std::vector<std::uint8_t>& out) {
+    return encodeMessage(kCommandMagic, 4, payload, out, [&](wire::Writer& w) { w.u32(code); });
+}
+
+std::uint32_t decodeCommand(const std::uint8_t* data, std::size_t size, std::uint32_t& code, RVObject& payload) {
+    std::uint32_t c = 0;
+    RVObject p;
+    std::uint32_t status = decodeMessage(kCommandMagic, data, size, [&](wire::Reader& r) {
+        c = r.u32();
+        detail::readObject(r, 1, p);
+    });
+    if (status == 0) {
+        code = c;
+        payload = std::move(p);
+    }
+    return status;
+}
+
+std::uint32_t encodeResponse(const OXCmdResponse& rsp, const RVObject& payload, std::vector<std::uint8_t>& out) {
+    std::vector<const OXMessage*> msgs;
+    std::size_t fixed = 1 + 4;
+    for (std::size_t i = 0; i < rsp.getMsgCount(); ++i) {
+        if (const OXMessage* m = rsp.getMsg(i)) {
+            msgs.push_back(m);
+            fixed += kMinMessage + m->getText().length();
+        }
+    }
+    return encodeMessage(kResponseMagic, fixed, payload, out, [&](wire::Writer& w) {
+        w.u8(rsp.isOk() ? 1 : 0);
+        w.u32(static_cast<std::uint32_t>(msgs.size()));
+        for (const OXMessage* m : msgs) {
+            w.u32(m->getStatus());
+            w.i32(m->getModifier());
+            w.text(m->getText().str());
+        }
+    });
+}
+
+std::uint32_t decodeResponse(const std::uint8_t* data, std::size_t size, OXCmdResponse& rsp, RVObject& payload) {
+    OXCmdResponse msgs;
+    RVObject p;
+    std::uint32_t status = decodeMessage(kResponseMagic, data, size, [&](wire::Reader& r) {
+        std::uint8_t ok = r.u8();
+        if (r.ok() && ok > 1) r.fail(wire::kInvalid);
+        std::uint32_t n = r.count(kMinMessage);
+        for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+            std::uint32_t st = r.u32();
+            std::int32_t modifier = r.i32();
+            std::string_view text = r.text();
+            if (r.ok()) msgs.addMsg(st, modifier, ZUTF8String_6_0(text.data(), text.size()));
+        }
+        // As received: a reply may carry messages with non-zero statuses and still be ok.
+        msgs.setOk(ok == 1);
+        if (r.ok()) detail::readObject(r, 1, p);
+    });
+    if (status == 0) {
+        rsp = msgs;
+        payload = std::move(p);
+    }
+    return status;
+}
+
+std::uint32_t encodeObject(const RVObject& object, std::vector<std::uint8_t>& out) {
+    return encodeMessage(kObjectMagic, 0, object, out, [](wire::Writer&) {});
+}
+
+std::uint32_t decodeObject(const std::uint8_t* data, std::size_t size, RVObject& object) {
+    RVObject p;
+    std::uint32_t status =
+        decodeMessage(kObjectMagic, data, size, [&](wire::Reader& r) { detail::readObject(r, 1, p); });
+    if (status == 0) object = std::move(p);
+    return status;
+}
+
+}  // namespace names_codec
