@@ -8,8 +8,9 @@ set(OXADMIN_EXPORTED_CLASSES
 
 set(_cxx "")
 foreach(c IN LISTS OXADMIN_EXPORTED_CLASSES)
-  string(APPEND _cxx "      \"${c}::*\";\n      \"vtable for ${c}\";\n      \"typeinfo for ${c}\";\n"
-                     "      \"typeinfo name for ${c}\";\n      \"non-virtual thunk to ${c}::*\";\n")
+  # Quoted names match literally; unquoted ones are glob patterns (a "?" stands for the blank).
+  string(APPEND _cxx "      ${c}::*;\n      \"vtable for ${c}\";\n      \"typeinfo for ${c}\";\n"
+                     "      \"typeinfo name for ${c}\";\n      non-virtual?thunk?to?${c}::*;\n")
 endforeach()
 set(OXADMIN_MAP_CXX "${_cxx}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/liboxadmin.map.in ${CMAKE_CURRENT_BINARY_DIR}/liboxadmin.map @ONLY)

@@ -9,7 +9,7 @@ classes=$2
 alt=$(printf '%s|' $classes); alt=${alt%|}
 allowed="^(oxadmin_[A-Za-z0-9_]+(\(.*\))?|azn_[A-Za-z0-9_]+|(vtable for |typeinfo for |typeinfo name for |non-virtual thunk to )?($alt)(::.*)?)\$"
 
-syms=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVWiu]$/ {print $3}' | grep -v '^OXADMIN_1$' | c++filt)
+syms=$(nm -D --defined-only --without-symbol-versions "$lib" | awk '$2 ~ /^[TDBRVWiu]$/ {print $3}' | grep -v '^OXADMIN_1$' | c++filt)
 bad=$(printf '%s\n' "$syms" | grep -Ev "$allowed" || true)
 count=$(printf '%s\n' "$syms" | grep -c . || true)
 if [ -n "$bad" ]; then
