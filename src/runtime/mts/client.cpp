@@ -1,0 +1,187 @@
+#include "runtime/mts/client.h"
+
+#include "runtime/ikm/keydb.h"
+#include "runtime/mts/environment.h"
+#include "runtime/mts/frame_io.h"
+#include "runtime/mts/sockets.h"
+#include "runtime/mts/status.h"
+#include "runtime/mts/tls_context.h"
+#include "runtime/svc/trace.h"
+
+#include <openssl/crypto.h>
+
+using namespace oxmts;
+
+namespace {
+
+constexpr int kDefaultConnectTimeoutSec = 10;
+constexpr int kDefaultReadTimeoutSec = 60;
+
+void wipe(ZUTF8String_6_0& secret) {
+    if (!secret.isEmpty()) OPENSSL_cleanse(const_cast<char*>(secret.getChars()), secret.length());
+    secret.clear();
+}
+
+void wipe(std::vector<std::uint8_t>& bytes) { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+
+}  // namespace
+
+struct MTSClient::Impl {
+    std::string server;
+    std::uint32_t port = 0;
+    int authnMethod = MTS_AUTHN_PASSWORD;
+    MTSAuthnInfo* info = nullptr;
+    std::string keyring, stash;
+    int connectTimeoutMs = timeoutMs(0, kDefaultConnectTimeoutSec);
+    int readTimeoutMs = timeoutMs(0, kDefaultReadTimeoutSec);
+    std::uint32_t maxMessage = 64u << 20;
+
+    SslCtxPtr ctx;  // made on the first connection
+    std::unique_ptr<TlsChannel> conn;
+    bool bound = false;
+
+    std::uint32_t connect();
+    void disconnect() {
+        conn.reset();
+        bound = false;
+    }
+    // One request and its answer. A transport failure closes the connection: the stream cannot
+    // be trusted to be at a frame boundary afterwards.
+    std::uint32_t exchange(const std::vector<std::uint8_t>& frame, FrameType expected, StatusReply& reply);
+};
+
+std::uint32_t MTSClient::Impl::connect() {
+    if (!ctx) {
+        if (std::uint32_t status = loadTlsContext(keyring, stash, TlsRole::Client, ctx)) {
+            RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: key database %s cannot be used (0x%x)",
+                     keyring.c_str(), status);
+            return status;
+        }
+    }
+    int fd = -1;
+    if (std::uint32_t status = connectTcp(server, port, connectTimeoutMs, fd)) {
+        RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: cannot connect to %s:%u (0x%x)", server.c_str(),
+                 static_cast<unsigned>(port), status);
+        return status;
+    }
+    auto channel = std::make_unique<TlsChannel>(fd, ctx.get(), readTimeoutMs);
+    if (std::uint32_t status = channel->connect(server)) {
+        RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: TLS with %s:%u failed (0x%x): %s", server.c_str(),
+                 static_cast<unsigned>(port), status, channel->lastError().c_str());
+        return status;
+    }
+    RV_TRACE(bca_svc_handle, kClientTraceSub, 9, "transport: connected to %s:%u with %s", server.c_str(),
+             static_cast<unsigned>(port), SSL_get_version(channel->ssl()));
+    conn = std::move(channel);
+    return 0;
+}
+
+std::uint32_t MTSClient::Impl::exchange(const std::vector<std::uint8_t>& frame, FrameType expected,
+                                        StatusReply& reply) {
+    std::uint32_t status = writeFrame(*conn, frame, maxMessage);
+    if (status == kFrameTooLarge) return status;  // nothing was sent; the connection is intact
+    Frame answer;
+    if (status == 0) status = readFrame(*conn, maxMessage, answer);
+    if (status == 0 && answer.type != static_cast<std::uint8_t>(expected)) status = kProtocolError;
+    if (status == 0) status = decodeStatus(expected, answer.body, reply);
+    if (status != 0) {
+        RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: exchange with %s:%u failed (0x%x) %s", server.c_str(),
+                 static_cast<unsigned>(port), status, conn->lastError().c_str());
+        disconnect();
+    }
+    return status;
+}
+
+MTSClient::MTSClient() : impl_(std::make_unique<Impl>()) {}
+
+MTSClient::MTSClient(MTSEnvironment& env, int authnMethodType, MTSAuthnInfo* info, int, const char* server,
+                     std::uint32_t port, int, int)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->server = server ? server : "";
+    impl_->port = port;
+    impl_->authnMethod = authnMethodType;
+    impl_->info = info;
+    impl_->keyring = env.getKeyringFile();
+    impl_->stash = env.getKeyringStashFile();
+    impl_->connectTimeoutMs = timeoutMs(env.getConnectTimeout(), kDefaultConnectTimeoutSec);
+    impl_->readTimeoutMs = timeoutMs(env.getReadTimeout(), kDefaultReadTimeoutSec);
+    impl_->maxMessage = env.getMaxMessageSize();
+}
+
+MTSClient::~MTSClient() = default;
+
+std::uint32_t MTSClient::bindToServer() {
+    Impl& d = *impl_;
+    if (!d.info) return kInvalidArgument;
+    ZUTF8String_6_0 userid, password, domain;
+    std::uint32_t status = d.info->getAuthnInfo(*this, userid, password, domain);
+    const bool reused = d.conn != nullptr;
+    if (status == 0 && !reused) status = d.connect();
+    if (status != 0) {
+        wipe(password);
+        return status;
+    }
+    auto frame = encodeBind(static_cast<std::uint32_t>(d.authnMethod), userid.str(), password.str(), domain.str());
+    wipe(password);
+    StatusReply reply;
+    status = d.exchange(frame, FrameType::BindReply, reply);
+    // A kept connection may have been closed by the server meanwhile (idle time-out, restart):
+    // a bind changes nothing until it succeeds, so it is sent once more on a new connection.
+    if (status == kClosed && reused && (status = d.connect()) == 0)
+        status = d.exchange(frame, FrameType::BindReply, reply);
+    wipe(frame);
+    if (status != 0) return status;
+    d.bound = reply.status == 0;
+    RV_TRACE(bca_svc_handle, kClientTraceSub, 9, "transport: bind of %s to %s returned 0x%x", userid.c_str(),
+             d.server.c_str(), reply.status);
+    return reply.status;
+}
+
+std::uint32_t MTSClient::unbind() {
+    Impl& d = *impl_;
+    if (!d.conn) return 0;
+    StatusReply reply;
+    // A transport failure here still leaves no bind and no connection, which is what was asked.
+    if (d.bound && d.exchange(encodeUnbind(), FrameType::UnbindReply, reply) != 0) return 0;
+    d.disconnect();
+    return reply.status;
+}
+
+std::uint32_t MTSClient::call(const MTSBuffer& request, MTSBuffer& reply) {
+    Impl& d = *impl_;
+    if (!d.conn) return kNotBound;
+    StatusReply answer;
+    if (std::uint32_t status = d.exchange(encodeCall(request.getID(), request.getBuffer(), request.getLength()),
+                                          FrameType::Reply, answer))
+        return status;
+    reply.setBuffer(std::move(answer.payload));
+    return answer.status;
+}
+
+std::uint32_t MTSClient::callAsCred(const azn_buffer_desc* credential, const MTSBuffer& request, MTSBuffer& reply) {
+    Impl& d = *impl_;
+    if (!credential || !credential->value || credential->length == 0) return kInvalidArgument;
+    if (!d.conn) return kNotBound;
+    auto frame = encodeCallAsCred(static_cast<const std::uint8_t*>(credential->value), credential->length,
+                                  request.getID(), request.getBuffer(), request.getLength());
+    StatusReply answer;
+    std::uint32_t status = d.exchange(frame, FrameType::Reply, answer);
+    wipe(frame);
+    if (status != 0) return status;
+    reply.setBuffer(std::move(answer.payload));
+    return answer.status;
+}
+
+std::uint32_t MTSClient::setAuthnMethodType(int type) {
+    if (type < 0) return kInvalidArgument;
+    impl_->authnMethod = type;
+    return 0;
+}
+
+std::uint32_t MTSClient::setAuthnInfo(MTSAuthnInfo* info) {
+    impl_->info = info;
+    return 0;
+}
+
+const char* MTSClient::getServer() const { return impl_->server.c_str(); }
+std::uint32_t MTSClient::getServerPort() const { return impl_->port; }

@@ -1,0 +1,165 @@
+#include "runtime/mts/tls_channel.h"
+
+#include "runtime/mts/socket_bio.h"
+#include "runtime/mts/sockets.h"
+#include "runtime/mts/status.h"
+
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace oxmts {
+
+TlsChannel::TlsChannel(int fd, SSL_CTX* ctx, int timeoutMs, int cancelFd)
+    : fd_(fd), timeoutMs_(timeoutMs), cancelFd_(cancelFd) {
+    ssl_ = SSL_new(ctx);
+    BIO* bio = ssl_ ? newSocketBio(fd) : nullptr;
+    if (bio) {
+        SSL_set_bio(ssl_, bio, bio);
+    } else {
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+    }
+    ERR_clear_error();
+}
+
+TlsChannel::~TlsChannel() {
+    if (ssl_) {
+        // One try: a peer that does not read must not hold us here.
+        if (established_) SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+        ERR_clear_error();
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint32_t TlsChannel::connect(const std::string& host) {
+    if (!ssl_) return kHandshakeFailed;
+    std::string name = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+    bool named = isIpLiteral(name) ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str()) == 1
+                                   : SSL_set1_host(ssl_, name.c_str()) == 1 &&
+                                         SSL_set_tlsext_host_name(ssl_, name.c_str()) == 1;
+    if (!named) {
+        ERR_clear_error();
+        return kNameMismatch;
+    }
+    std::uint32_t status = drive([this] { return SSL_connect(ssl_); }, true);
+    established_ = status == 0;
+    return status;
+}
+
+std::uint32_t TlsChannel::accept() {
+    if (!ssl_) return kHandshakeFailed;
+    std::uint32_t status = drive([this] { return SSL_accept(ssl_); }, true);
+    established_ = status == 0;
+    return status;
+}
+
+std::uint32_t TlsChannel::read(std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        std::size_t got = 0;
+        if (std::uint32_t status = drive([&] { return SSL_read_ex(ssl_, data, size, &got); }, false)) return status;
+        data += got;
+        size -= got;
+    }
+    return 0;
+}
+
+std::uint32_t TlsChannel::write(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::size_t done = 0;
+    // Without partial writes SSL_write_ex succeeds only when everything is out; a retry after a
+    // wait passes the same arguments, as OpenSSL requires.
+    return drive([&] { return SSL_write_ex(ssl_, data, size, &done); }, false);
+}
+
+void TlsChannel::lingeringClose(int maxMs) {
+    if (fd_ < 0) return;
+    if (ssl_ && established_) SSL_shutdown(ssl_);
+    established_ = false;
+    ERR_clear_error();
+    ::shutdown(fd_, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    constexpr std::size_t kMaxDrained = 1u << 20;
+    std::size_t drained = 0;
+    char sink[4096];
+    pollfd p[2] = {{fd_, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+    while (drained < kMaxDrained) {
+        int n = pollUntil(p, cancelFd_ >= 0 ? 2 : 1, deadline);
+        if (n <= 0 || (cancelFd_ >= 0 && p[1].revents)) break;
+        ssize_t got = ::recv(fd_, sink, sizeof sink, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) break;  // the peer closed (or reset): done
+        drained += static_cast<std::size_t>(got);
+    }
+}
+
+template <typename Op>
+std::uint32_t TlsChannel::drive(Op op, bool handshaking) {
+    if (!ssl_) return kClosed;
+    for (;;) {
+        ERR_clear_error();
+        int ret = op();
+        if (ret > 0) return 0;
+        int err = SSL_get_error(ssl_, ret);
+        if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+            if (std::uint32_t status = wait(err == SSL_ERROR_WANT_WRITE)) return status;
+            continue;
+        }
+        std::uint32_t status = failure(err, handshaking);
+        ERR_clear_error();
+        return status;
+    }
+}
+
+std::uint32_t TlsChannel::wait(bool forWrite) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    pollfd p[2] = {{fd_, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}, {cancelFd_, POLLIN, 0}};
+    int n = pollUntil(p, cancelFd_ >= 0 ? 2 : 1, deadline);
+    if (n == 0) {
+        lastError_ = "time-out";
+        return kTimedOut;
+    }
+    if (n < 0) return kClosed;
+    if (cancelFd_ >= 0 && p[1].revents) {
+        lastError_ = "stopping";
+        return kClosed;
+    }
+    return 0;  // ready, or an error the next TLS call will report
+}
+
+std::uint32_t TlsChannel::failure(int sslError, bool handshaking) {
+    unsigned long e = ERR_peek_error();
+    char reason[256] = "";
+    if (e) ERR_error_string_n(e, reason, sizeof reason);
+    lastError_ = reason;
+
+    if (sslError == SSL_ERROR_ZERO_RETURN) {
+        lastError_ = "closed by the peer";
+        return kClosed;
+    }
+    if (sslError == SSL_ERROR_SYSCALL) {
+        if (lastError_.empty()) lastError_ = errno ? std::strerror(errno) : "connection lost";
+        return kClosed;
+    }
+    long verdict = SSL_get_verify_result(ssl_);
+    if (verdict != X509_V_OK) {
+        lastError_ += std::string(lastError_.empty() ? "" : "; ") + X509_verify_cert_error_string(verdict);
+        if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH) return kNameMismatch;
+        return kHandshakeFailed;
+    }
+    int lib = ERR_GET_LIB(e), why = ERR_GET_REASON(e);
+    if (lib == ERR_LIB_SSL && why == SSL_R_UNEXPECTED_EOF_WHILE_READING) return kClosed;
+    // An alert from the peer: the handshake failed there, or it refused this end's certificate.
+    if (handshaking || (lib == ERR_LIB_SSL && why >= SSL_AD_REASON_OFFSET)) return kHandshakeFailed;
+    return kProtocolError;
+}
+
+}  // namespace oxmts

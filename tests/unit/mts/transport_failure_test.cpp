@@ -1,0 +1,177 @@
+#include "runtime/mts/frame_io.h"
+#include "runtime/mts/sockets.h"
+#include "runtime/mts/status.h"
+#include "runtime/mts/tls_context.h"
+#include "unit/mts/transport_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+using namespace transport_test;
+
+// A TCP socket on a loopback port; listening (but never accepting) when asked.
+class PlainSocket {
+public:
+    explicit PlainSocket(bool listening) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        port_ = ntohs(addr.sin_port);
+        if (listening) {
+            EXPECT_EQ(::listen(fd_, 4), 0);
+        }
+    }
+    ~PlainSocket() { ::close(fd_); }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+TEST(TransportFailures, UnreachableOrSilentServerGivesAStatus) {
+    PlainSocket silent(true);   // the kernel completes TCP connections; nobody ever answers
+    PlainSocket closed(false);  // bound but not listening: connections are refused
+    struct Case {
+        const char* what;
+        std::uint16_t port;
+        std::uint32_t status;
+    } cases[] = {
+        {"silent server", silent.port(), oxmts::kTimedOut},
+        {"nothing listening", closed.port(), oxmts::kCannotConnect},
+    };
+    for (const Case& c : cases) {
+        auto client = makeClient(clientEnv(pki().client, 1), c.port);
+        auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(client->bindToServer(), c.status) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s) << c.what;  // a guard against hanging only
+    }
+}
+
+TEST(TransportFailures, StopEndsRunAndLaterCallsGetAStatus) {
+    auto server = std::make_unique<RunningServer>();
+    ASSERT_EQ(server->start(), 0u);
+    auto client = makeClient(clientEnv(), server->port());
+    ASSERT_EQ(client->bindToServer(), 0u);
+    std::string reply;
+    ASSERT_EQ(call(*client, "one", reply), 0u);
+
+    // run() returns although a bound connection is open; the session is unbound on the way out.
+    ASSERT_TRUE(server->stop());
+    EXPECT_TRUE(server->log.has("unbind"));
+    EXPECT_EQ(call(*client, "two", reply), oxmts::kClosed);
+    EXPECT_EQ(call(*client, "three", reply), oxmts::kNotBound);
+    EXPECT_EQ(client->bindToServer(), oxmts::kCannotConnect);  // the listener is gone too
+    server.reset();
+    EXPECT_EQ(client->bindToServer(), oxmts::kCannotConnect);
+
+    // stop() before run(): run() returns at once.
+    MTSServer idle(serverConfig(), [](const MTSPeerInfo&) { return std::unique_ptr<MTSSessionHandler>(); });
+    ASSERT_EQ(idle.start(), 0u);
+    idle.stop();
+    idle.run();
+}
+
+TEST(TransportFailures, OversizedFramesAreRefused) {
+    MTSServerConfig config = serverConfig();
+    config.maxMessageSize = 8192;
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+    auto client = makeClient(clientEnv(pki().client, 2, "[transport]\nmax-message-size = 4096\n"), server.port());
+    ASSERT_EQ(client->bindToServer(), 0u);
+    std::string reply;
+
+    // Over the client's own limit: refused before sending; the connection stays usable.
+    EXPECT_EQ(call(*client, std::string(5000, 'q'), reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*client, "small", reply), 0u);
+    // A reply over the client's limit: refused from its header; the connection is closed.
+    EXPECT_EQ(call(*client, "size:6000", reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*client, "small", reply), oxmts::kNotBound);
+    // A reply over the server's own limit is not sent.
+    ASSERT_EQ(client->bindToServer(), 0u);
+    EXPECT_EQ(call(*client, "size:9000", reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*client, "small", reply), 0u);
+
+    // A request over the server's limit, many TLS records long: the server answers from the
+    // header and closes, and the answer still reaches the client that is busy sending the rest.
+    auto bigSender = makeClient(clientEnv(), server.port());
+    ASSERT_EQ(bigSender->bindToServer(), 0u);
+    EXPECT_EQ(call(*bigSender, std::string(200000, 'q'), reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*bigSender, "small", reply), oxmts::kClosed);
+}
+
+// A frame that announces more than the server allows is answered from its header alone: the
+// server neither waits for nor reads the body, and closes the connection.
+TEST(TransportFailures, AnnouncedLengthOverTheLimitIsRefusedBeforeTheBody) {
+    MTSServerConfig config = serverConfig();
+    config.maxMessageSize = 8192;
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+
+    oxmts::SslCtxPtr ctx;
+    ASSERT_EQ(oxmts::loadTlsContext(pki().client, "", oxmts::TlsRole::Client, ctx), 0u);
+    int fd = -1;
+    ASSERT_EQ(oxmts::connectTcp("127.0.0.1", server.port(), 2000, fd), 0u);
+    oxmts::TlsChannel channel(fd, ctx.get(), 2000);
+    ASSERT_EQ(channel.connect("127.0.0.1"), 0u);
+    const std::uint8_t header[] = {0x00, 0x00, 0x00, 0x40, static_cast<std::uint8_t>(oxmts::FrameType::Bind)};  // 1 GiB
+    ASSERT_EQ(channel.write(header, sizeof header), 0u);
+
+    oxmts::Frame answer;
+    ASSERT_EQ(oxmts::readFrame(channel, 1024, answer), 0u);
+    EXPECT_EQ(answer.type, static_cast<std::uint8_t>(oxmts::FrameType::BindReply));
+    oxmts::StatusReply status;
+    ASSERT_EQ(oxmts::decodeStatus(oxmts::FrameType::BindReply, answer.body, status), 0u);
+    EXPECT_EQ(status.status, oxmts::kFrameTooLarge);
+    EXPECT_EQ(oxmts::readFrame(channel, 1024, answer), oxmts::kClosed);
+    EXPECT_FALSE(server.log.has("bind alice@Default method 2"));
+}
+
+TEST(TransportFailures, IdleConnectionsAreClosed) {
+    MTSServerConfig config = serverConfig();
+    config.readTimeoutSec = 1;
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+    auto bound = makeClient(clientEnv(), server.port());
+    ASSERT_EQ(bound->bindToServer(), 0u);
+    Login wrong("alice", "guess");
+    auto refused = makeClient(clientEnv(), server.port(), wrong);
+    ASSERT_EQ(refused->bindToServer(), kBindRefused);  // connected, not bound
+    std::this_thread::sleep_for(1300ms);
+
+    std::string reply;
+    EXPECT_EQ(call(*bound, "late", reply), oxmts::kClosed);
+    EXPECT_TRUE(server.log.has("unbind"));
+    EXPECT_EQ(bound->bindToServer(), 0u);  // connects again
+    EXPECT_EQ(call(*bound, "again", reply), 0u);
+    // A bind on a connection the server has since closed goes out again on a new one.
+    refused->setAuthnInfo(&alice());
+    EXPECT_EQ(refused->bindToServer(), 0u);
+}
+
+TEST(TransportFailures, ConnectionsBeyondThePoolWaitTheirTurn) {
+    MTSServerConfig config = serverConfig();
+    config.workerThreads = 1;
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+    auto first = makeClient(clientEnv(), server.port());
+    auto second = makeClient(clientEnv(pki().client, 3), server.port());
+    ASSERT_EQ(first->bindToServer(), 0u);
+
+    auto waiting = std::async(std::launch::async, [&] { return second->bindToServer(); });
+    EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout);  // held in the backlog
+    EXPECT_EQ(first->unbind(), 0u);
+    EXPECT_EQ(waiting.get(), 0u);
+}
+
+}  // namespace

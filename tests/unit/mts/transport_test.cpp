@@ -1,0 +1,119 @@
+#include "runtime/ikm/status.h"
+#include "runtime/mts/status.h"
+#include "unit/mts/transport_support.h"
+
+namespace {
+
+using namespace transport_test;
+
+TEST(Transport, BindCallAndUnbind) {
+    RunningServer server;
+    ASSERT_EQ(server.start(), 0u);
+    ASSERT_NE(server.port(), 0);
+    auto client = makeClient(clientEnv(), server.port());
+    EXPECT_STREQ(client->getServer(), "127.0.0.1");
+    EXPECT_EQ(client->getServerPort(), server.port());
+
+    std::string reply;
+    EXPECT_EQ(call(*client, "early", reply), oxmts::kNotBound);  // nothing connected yet
+    ASSERT_EQ(client->bindToServer(), 0u);
+    EXPECT_TRUE(server.log.has("peer CN=sec_master"));
+    EXPECT_TRUE(server.log.has("bind alice@Default method 2"));
+
+    EXPECT_EQ(call(*client, "hello", reply), 0u);
+    EXPECT_EQ(reply, "echo:hello");
+    EXPECT_EQ(call(*client, "size:300000", reply), 0u);  // larger than one TLS record
+    EXPECT_EQ(reply, std::string(300000, 'r'));
+
+    const std::string credential = "delegated-credential";
+    azn_buffer_desc cred{credential.size(), const_cast<char*>(credential.data())};
+    MTSBuffer request(MTSBufferID(517, 1536, 0), 3, reinterpret_cast<const std::uint8_t*>("cmd"));
+    MTSBuffer out;
+    ASSERT_EQ(client->callAsCred(&cred, request, out), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getBuffer()), out.getLength()), "as delegated-credential: cmd");
+    azn_buffer_desc none{0, nullptr};
+    EXPECT_EQ(client->callAsCred(&none, request, out), oxmts::kInvalidArgument);
+
+    EXPECT_EQ(client->unbind(), 0u);
+    EXPECT_TRUE(server.log.has("unbind"));
+    EXPECT_EQ(call(*client, "after", reply), oxmts::kNotBound);
+    EXPECT_EQ(client->unbind(), 0u);  // nothing left to end
+    EXPECT_EQ(client->bindToServer(), 0u);  // and a new bind connects again
+}
+
+TEST(Transport, RefusedBindLeavesTheConnectionUnbound) {
+    RunningServer server;
+    ASSERT_EQ(server.start(), 0u);
+    Login wrong("alice", "guess");
+    auto client = makeClient(clientEnv(), server.port(), wrong);
+    EXPECT_EQ(client->bindToServer(), kBindRefused);
+    std::string reply;
+    EXPECT_EQ(call(*client, "hello", reply), oxmts::kNotBound);  // the server's answer
+    EXPECT_FALSE(server.log.has("call"));
+
+    client->setAuthnInfo(&alice());
+    EXPECT_EQ(client->bindToServer(), 0u);
+    EXPECT_EQ(call(*client, "hello", reply), 0u);
+    client->setAuthnInfo(nullptr);
+    EXPECT_EQ(client->bindToServer(), oxmts::kInvalidArgument);
+}
+
+TEST(Transport, CertificatesAreCheckedOnBothSides) {
+    struct Case {
+        const char* what;
+        std::string serverKdb, clientKdb;
+        const char* host;
+        std::uint32_t status;
+    } cases[] = {
+        {"client certificate from another CA", pki().server, pki().rogueClient, "127.0.0.1", oxmts::kHandshakeFailed},
+        {"server not trusted by the client", pki().server, pki().strangerClient, "127.0.0.1", oxmts::kHandshakeFailed},
+        {"server certificate for another address", pki().misnamedServer, pki().client, "127.0.0.1",
+         oxmts::kNameMismatch},
+        {"server certificate for another name", pki().misnamedServer, pki().client, "localhost", oxmts::kNameMismatch},
+        {"client without a key database", pki().server, pki().dir.file("absent.kdb"), "127.0.0.1",
+         oxikm::kStashInvalid},
+        {"matching name", pki().server, pki().client, "localhost", 0},
+        {"matching IPv4 address", pki().server, pki().client, "127.0.0.1", 0},
+    };
+    for (const Case& c : cases) {
+        RunningServer server(serverConfig(c.serverKdb));
+        ASSERT_EQ(server.start(), 0u) << c.what;
+        auto client = makeClient(clientEnv(c.clientKdb), server.port(), alice(), c.host);
+        EXPECT_EQ(client->bindToServer(), c.status) << c.what;
+        EXPECT_EQ(server.log.has("bind alice@Default method 2"), c.status == 0) << c.what;
+    }
+}
+
+TEST(Transport, StartNeedsUsableKeysAndAFreePort) {
+    struct Case {
+        const char* what;
+        std::string kdb;
+        std::uint32_t status;
+    } cases[] = {
+        {"no key database", pki().dir.file("absent.kdb"), oxikm::kStashInvalid},
+        {"no CA certificate", pki().noCaServer, oxikm::kKeyDbIncomplete},
+    };
+    for (const Case& c : cases) {
+        RunningServer server(serverConfig(c.kdb));
+        EXPECT_EQ(server.start(), c.status) << c.what;
+    }
+    RunningServer first;
+    ASSERT_EQ(first.start(), 0u);
+    MTSServerConfig config = serverConfig();
+    config.port = first.port();
+    RunningServer second(config);
+    EXPECT_EQ(second.start(), oxmts::kCannotListen);
+}
+
+TEST(Transport, HandlerFailureIsAnsweredAndTheSessionGoesOn) {
+    RunningServer server;
+    ASSERT_EQ(server.start(), 0u);
+    auto client = makeClient(clientEnv(), server.port());
+    ASSERT_EQ(client->bindToServer(), 0u);
+    std::string reply;
+    EXPECT_EQ(call(*client, "boom", reply), oxmts::kProtocolError);
+    EXPECT_EQ(call(*client, "still there", reply), 0u);
+    EXPECT_EQ(reply, "echo:still there");
+}
+
+}  // namespace
