@@ -1,15 +1,121 @@
 #include "adminapi/protocol/command_protocol.h"
 
+#include "adminapi/frame/api_call.h"
+#include "adminapi/frame/dumps.h"
+#include "runtime/names/names_cmd.h"
+#include "runtime/names/names_response.h"
+#include "runtime/svc/trace.h"
+
+#include <oxadmin/azn.h>
+#include <oxadmin/oxadmin.h>
 #include <openssl/crypto.h>
 
-commandProtocol::~commandProtocol() {
-    // The password must not linger in freed memory.
-    if (!password_.isEmpty()) OPENSSL_cleanse(const_cast<char*>(password_.getChars()), password_.length());
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr unsigned kTraceSub = 0;
+constexpr std::uint32_t kEmptyReply = 0x10652064u;
+constexpr std::uint32_t kPluginFailed = 0x14C011CEu;
+constexpr std::uint32_t kCmdShowConf = 13400;
+}  // namespace
+
+void oxWipe(ZUTF8String_6_0& secret) {
+    if (!secret.isEmpty()) OPENSSL_cleanse(const_cast<char*>(secret.getChars()), secret.length());
+    secret.clear();
 }
 
-void commandProtocol::setIDPasswordDomain(const char* userid, const char* password, const char* domain) {
-    if (!password_.isEmpty()) OPENSSL_cleanse(const_cast<char*>(password_.getChars()), password_.length());
+commandProtocol::~commandProtocol() { oxWipe(password_); }
+
+std::uint32_t commandProtocol::adminLogin() { return OX_STATUS_NOT_SUPPORTED; }
+std::uint32_t commandProtocol::adminLogin2(ZUTF8String_6_0, ZUTF8String_6_0 password, ZUTF8String_6_0) {
+    oxWipe(password);
+    return OX_STATUS_NOT_SUPPORTED;
+}
+std::uint32_t commandProtocol::adminLogout() { return OX_STATUS_NOT_SUPPORTED; }
+int commandProtocol::isAuthenticated() { return 0; }
+std::uint32_t commandProtocol::setAuthenticated(int) { return OX_STATUS_NOT_SUPPORTED; }
+std::uint32_t commandProtocol::delCredSet(const unsigned char*, unsigned long) { return OX_STATUS_NOT_SUPPORTED; }
+std::uint32_t commandProtocol::delCredClear() { return OX_STATUS_NOT_SUPPORTED; }
+int commandProtocol::isDelCredSet() { return 0; }
+const char* commandProtocol::getServer() { return nullptr; }
+std::uint32_t commandProtocol::getServerPort() { return 0; }
+int commandProtocol::canDispatchCommand(unsigned short) const { return 1; }
+
+void commandProtocol::setIDPasswordDomain(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& password,
+                                          const ZUTF8String_6_0& domain) {
     userid_ = userid;
+    oxWipe(password_);
     password_ = password;
     domain_ = domain;
+}
+
+OXCmdResponse* commandProtocol::errorResponse(std::uint32_t status) {
+    auto* r = new OXCmdResponse;
+    r->addMsg(status);
+    return r;
+}
+
+std::uint32_t commandProtocol::marshall(NamesCmd* cmd, int& length, unsigned char*& buffer) {
+    length = 0;
+    buffer = nullptr;
+    std::vector<std::uint8_t> encoded;
+    std::uint32_t status = 0;
+    if (!cmd->encode(encoded, status)) return status;
+    if (encoded.size() > static_cast<std::size_t>(INT32_MAX)) return 0x10652072u;
+    buffer = static_cast<unsigned char*>(std::malloc(encoded.empty() ? 1 : encoded.size()));
+    if (!buffer) return 0x10652072u;
+    std::memcpy(buffer, encoded.data(), encoded.size());
+    length = static_cast<int>(encoded.size());
+    return 0;
+}
+
+OXCmdResponse* commandProtocol::unmarshall(int length, const unsigned char* buffer) {
+    if (length <= 0 || !buffer) return errorResponse(kEmptyReply);
+    auto* reply = new NamesResponse;
+    std::uint32_t status = 0;
+    if (!reply->decode(buffer, static_cast<std::size_t>(length), status) && status == 0) status = 0x10652074u;
+    if (status != 0) reply->addMsg(status);
+    return reply;
+}
+
+OXCmdResponse* commandProtocol::sendCommand(NamesCmd* cmd) {
+    if (!cmd) return errorResponse(OX_STATUS_INVALID_ARGUMENT);
+    cmd->trace(bca_svc_handle, kTraceSub, OX_API_LEVEL, "NamesCmd information sent to the policy server : \n");
+    auto code = static_cast<unsigned short>(cmd->getCode() & 0xFFFFu);
+    OXCmdResponse* reply = canDispatchCommand(code) != 1 ? errorResponse(OX_STATUS_NOT_SUPPORTED) : dispatchCommand(cmd);
+    if (!reply) reply = errorResponse(kEmptyReply);
+    if (reply->isOk()) {
+        if (auto* names = dynamic_cast<NamesResponse*>(reply))
+            names->payload().trace(bca_svc_handle, kTraceSub, OX_API_LEVEL,
+                                   "NamesResponse information returned by the policy server: \n");
+    } else if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) {
+        std::vector<char> dump(OX_DUMP_SIZE, '\0');
+        oxadmin_rsp_dump_trace(dump.data(), OX_DUMP_SIZE, reply);
+        rv_svc__debug_utf8_withfile(bca_svc_handle, __FILE__, __LINE__, kTraceSub, OX_API_LEVEL, "API RSP: %s\n",
+                                    dump.data());
+    }
+    return reply;
+}
+
+void commandProtocol::checkAZNAdminSvcStatus(const char* service, NamesResponse& reply) {
+    std::string name = std::string(service ? service : "") + azn_admin_svc_pluginstatus;
+    std::uint32_t status = reply.payload().integerValue(name.c_str(), 0, nullptr);
+    if (status == 0) return;
+    reply.addMsg(kPluginFailed);
+    reply.addMsg(status);
+}
+
+void commandProtocol::exchange(NamesCmd& cmd, RVObject* payload, OXCmdResponse& rsp) {
+    OXCmdResponse* reply = sendCommand(&cmd);
+    if (payload && reply->isOk())
+        if (auto* names = dynamic_cast<NamesResponse*>(reply)) *payload = names->payload();
+    rsp = *reply;
+    delete reply;
+}
+
+void commandProtocol::adminShowConf(RVObject& conf, OXCmdResponse& rsp) {
+    NamesCmd cmd(kCmdShowConf);
+    exchange(cmd, &conf, rsp);
 }
