@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -31,9 +30,9 @@ TEST(Catalog, IsSortedUniqueAndDocumented) {
     ss << doc.rdbuf();
     std::string text = ss.str();
     std::set<std::uint32_t> documented;
-    std::regex row(R"(^\| *`?0x([0-9A-Fa-f]{8})`? *\|)", std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
-        documented.insert(static_cast<std::uint32_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("| 0x", 0) == 0) documented.insert(static_cast<std::uint32_t>(std::stoul(line.substr(4, 8), nullptr, 16)));
     EXPECT_EQ(documented, codes);
 }
 
