@@ -160,4 +160,249 @@ OXADMIN_API void oxadmin_azn_attrlist_dump_svc(azn_attrlist_h_t attrlist, int su
 /* Writes a protected-object value's fields to the trace; 0 when it decoded, else an error code. */
 OXADMIN_API unsigned long oxadmin_azn_attrlist_dump_pobj_svc(const azn_attr_value_t* value, int subcomponent);
 
+/* ===== Users =================================================================================
+ * Operations on the users of the secure domain. Text arguments are in the context's code set;
+ * flags accept only 0 and 1. A user handle is a snapshot (released with oxadmin_free) whose texts
+ * are in the context's code set and stay valid until it is released. Lists come back as a count
+ * and an array of strings (each string and the array released with oxadmin_free); an empty list
+ * is count 0 and a NULL array. Passwords never appear in trace output. */
+
+/* Creates a user and its registry entry. groupid NULL or "": no group. ssouser 1: the user may
+   hold single sign-on credentials. nopwdpolicy 1: pwd is exempt from the password policy. */
+OXADMIN_API oxadmin_boolean oxadmin_user_create2(oxadmin_context ctx, const char* userid, const char* dn,
+                                                 const char* cn, const char* sn, const char* pwd, const char* groupid,
+                                                 oxadmin_boolean ssouser, oxadmin_boolean nopwdpolicy,
+                                                 oxadmin_response* rsp);
+/* create2 with groupsCount groups (each entry set; empty entries are skipped). */
+OXADMIN_API oxadmin_boolean oxadmin_user_create3(oxadmin_context ctx, const char* userid, const char* dn,
+                                                 const char* cn, const char* sn, const char* pwd,
+                                                 unsigned int groupsCount, const char** grps, oxadmin_boolean ssouser,
+                                                 oxadmin_boolean nopwdpolicy, oxadmin_response* rsp);
+/* Makes an existing registry entry (dn) a user; groupid NULL or "": no group. */
+OXADMIN_API oxadmin_boolean oxadmin_user_import2(oxadmin_context ctx, const char* userid, const char* dn,
+                                                 const char* groupid, oxadmin_boolean ssouser, oxadmin_response* rsp);
+/* Deletes a user; registry 1 also removes its registry entry. */
+OXADMIN_API oxadmin_boolean oxadmin_user_delete2(oxadmin_context ctx, const char* userid, oxadmin_boolean registry,
+                                                 oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setdescription(oxadmin_context ctx, const char* userid,
+                                                        const char* description, oxadmin_response* rsp);
+/* The server applies the password policy to the new password. */
+OXADMIN_API oxadmin_boolean oxadmin_user_setpassword(oxadmin_context ctx, const char* userid, const char* password,
+                                                     oxadmin_response* rsp);
+/* authmech: 0 DCE, 1 LDAP; anything else is an invalid argument. */
+OXADMIN_API oxadmin_boolean oxadmin_user_setauthmech(oxadmin_context ctx, const char* userid, unsigned int authmech,
+                                                     oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setaccountvalid(oxadmin_context ctx, const char* userid,
+                                                         oxadmin_boolean valid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setpasswordvalid(oxadmin_context ctx, const char* userid,
+                                                          oxadmin_boolean valid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setssouser(oxadmin_context ctx, const char* userid, oxadmin_boolean ssouser,
+                                                    oxadmin_response* rsp);
+/* Reads a user by id (or by distinguished name) into *user; *user stays NULL unless the result is
+   OXADMIN_TRUE. */
+OXADMIN_API oxadmin_boolean oxadmin_user_get(oxadmin_context ctx, const char* userid, oxadmin_user* user,
+                                             oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getbydn(oxadmin_context ctx, const char* dn, oxadmin_user* user,
+                                                 oxadmin_response* rsp);
+/* Lists the ids (or distinguished names) of the users matching pattern; the server interprets
+   the pattern and maxreturn. */
+OXADMIN_API oxadmin_boolean oxadmin_user_list(oxadmin_context ctx, const char* pattern, unsigned int maxreturn,
+                                              unsigned int* count, char*** userids, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_listbydn(oxadmin_context ctx, const char* pattern, unsigned int maxreturn,
+                                                  unsigned int* count, char*** dns, oxadmin_response* rsp);
+/* The ids of the groups the user belongs to. */
+OXADMIN_API oxadmin_boolean oxadmin_user_getmemberships(oxadmin_context ctx, const char* userid, unsigned int* count,
+                                                        char*** groupids, oxadmin_response* rsp);
+/* Accessors of a user handle: texts point into the handle; NULL (or 0) for a NULL handle. */
+OXADMIN_API const char* oxadmin_user_getid(oxadmin_user user);
+OXADMIN_API const char* oxadmin_user_getdescription(oxadmin_user user);
+OXADMIN_API const char* oxadmin_user_getdn(oxadmin_user user);
+OXADMIN_API const char* oxadmin_user_getcn(oxadmin_user user);
+OXADMIN_API const char* oxadmin_user_getsn(oxadmin_user user);
+OXADMIN_API oxadmin_boolean oxadmin_user_getaccountvalid(oxadmin_user user);
+OXADMIN_API oxadmin_boolean oxadmin_user_getpasswordvalid(oxadmin_user user);
+OXADMIN_API oxadmin_boolean oxadmin_user_getssouser(oxadmin_user user);
+/* 1 (LDAP) when the user's mechanism names LDAP, else 0 (DCE). */
+OXADMIN_API unsigned int oxadmin_user_getauthmech(oxadmin_user user);
+
+/* ===== Groups ================================================================================
+ * Operations on the groups of the secure domain, with the conventions of the user section. */
+
+/* Creates a group and its registry entry; group_container NULL: the registry's default. */
+OXADMIN_API oxadmin_boolean oxadmin_group_create2(oxadmin_context ctx, const char* groupid, const char* dn,
+                                                  const char* cn, const char* group_container, oxadmin_response* rsp);
+/* Makes an existing registry entry (dn) a group. */
+OXADMIN_API oxadmin_boolean oxadmin_group_import2(oxadmin_context ctx, const char* groupid, const char* dn,
+                                                  const char* group_container, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_setdescription(oxadmin_context ctx, const char* groupid,
+                                                         const char* description, oxadmin_response* rsp);
+/* Adds (removes) userCount users, userCount > 0, every entry set. */
+OXADMIN_API oxadmin_boolean oxadmin_group_addmembers(oxadmin_context ctx, const char* groupid, unsigned int userCount,
+                                                     const char** users, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_removemembers(oxadmin_context ctx, const char* groupid,
+                                                        unsigned int userCount, const char** users,
+                                                        oxadmin_response* rsp);
+/* Adds one user; a user who is already a member is a success with an empty response. */
+OXADMIN_API oxadmin_boolean oxadmin_group_addmember(oxadmin_context ctx, const char* groupid, const char* userid,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_removemember(oxadmin_context ctx, const char* groupid, const char* userid,
+                                                       oxadmin_response* rsp);
+/* Deletes a group; registry 1 also removes its registry entry. */
+OXADMIN_API oxadmin_boolean oxadmin_group_delete2(oxadmin_context ctx, const char* groupid, oxadmin_boolean registry,
+                                                  oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_get(oxadmin_context ctx, const char* groupid, oxadmin_group* group,
+                                              oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_getbydn(oxadmin_context ctx, const char* dn, oxadmin_group* group,
+                                                  oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_list(oxadmin_context ctx, const char* pattern, unsigned int maxreturn,
+                                               unsigned int* count, char*** groupids, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_group_listbydn(oxadmin_context ctx, const char* pattern, unsigned int maxreturn,
+                                                   unsigned int* count, char*** dns, oxadmin_response* rsp);
+/* The ids of the group's members. */
+OXADMIN_API oxadmin_boolean oxadmin_group_getmembers(oxadmin_context ctx, const char* groupid, unsigned int* count,
+                                                     char*** userids, oxadmin_response* rsp);
+/* Accessors of a group handle; NULL for a NULL handle. */
+OXADMIN_API const char* oxadmin_group_getid(oxadmin_group group);
+OXADMIN_API const char* oxadmin_group_getdescription(oxadmin_group group);
+OXADMIN_API const char* oxadmin_group_getdn(oxadmin_group group);
+OXADMIN_API const char* oxadmin_group_getcn(oxadmin_group group);
+
+/* ===== Account and password policy ===========================================================
+ * Eleven policies, each readable and writable globally (oxadmin_context_set<key>/_get<key>) and
+ * per user (oxadmin_user_set<key>/_get<key>, where an empty userid means the global value).
+ * Setters take the values and unset (1: remove the value at that level; wins over every other
+ * argument). Getters report the values and unset (1: no value at that level, values 0). Flags
+ * accept only 0 and 1.
+ *   minpwdlen        length (>= 1, checked even with unset 1)
+ *   maxpwdage        seconds
+ *   accexpdate       seconds since 1970 (now .. 2082779999), unlimited (1: never expires)
+ *   maxlgnfails      failed logins allowed
+ *   maxconcurwebsess sessions (> 0 unless a flag is set), displace (1: displace a session; wins
+ *                    over unlimited), unlimited
+ *   disabletimeint   seconds an account stays disabled after too many failures, disable (1:
+ *                    until reset; seconds 0 reads back as disable 1)
+ *   maxpwdrepchars, minpwdalphas, minpwdnonalphas   character counts
+ *   pwdspaces        allowed (1: passwords may contain spaces)
+ *   todaccess        days (mask 0..127: 0x01 Sunday .. 0x40 Saturday), start <= end (minutes
+ *                    after midnight, <= 1439), reference (0 local time, 1 UTC); the getter leaves
+ *                    the four values as they were when none is set
+ * An account expiry outside its range gives 0x14C52FEB and 0 sessions 0x14C52B60; nothing is
+ * sent then. */
+
+OXADMIN_API oxadmin_boolean oxadmin_context_setminpwdlen(oxadmin_context ctx, unsigned int length, unsigned int unset,
+                                                         oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getminpwdlen(oxadmin_context ctx, unsigned int* length,
+                                                         unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setmaxpwdage(oxadmin_context ctx, unsigned int seconds,
+                                                         unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getmaxpwdage(oxadmin_context ctx, unsigned int* seconds,
+                                                         unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setaccexpdate(oxadmin_context ctx, unsigned int seconds,
+                                                          unsigned int unlimited, unsigned int unset,
+                                                          oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getaccexpdate(oxadmin_context ctx, unsigned int* seconds,
+                                                          unsigned int* unlimited, unsigned int* unset,
+                                                          oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setmaxlgnfails(oxadmin_context ctx, unsigned int failures,
+                                                           unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getmaxlgnfails(oxadmin_context ctx, unsigned int* failures,
+                                                           unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setmaxconcurwebsess(oxadmin_context ctx, unsigned int sessions,
+                                                                unsigned int displace, unsigned int unlimited,
+                                                                unsigned int unset, oxadmin_response* rsp);
+/* Note the order: sessions, unset, displace, unlimited. */
+OXADMIN_API oxadmin_boolean oxadmin_context_getmaxconcurwebsess(oxadmin_context ctx, unsigned int* sessions,
+                                                                unsigned int* unset, unsigned int* displace,
+                                                                unsigned int* unlimited, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setdisabletimeint(oxadmin_context ctx, unsigned int seconds,
+                                                              unsigned int disable, unsigned int unset,
+                                                              oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getdisabletimeint(oxadmin_context ctx, unsigned int* seconds,
+                                                              unsigned int* disable, unsigned int* unset,
+                                                              oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setmaxpwdrepchars(oxadmin_context ctx, unsigned int chars,
+                                                              unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getmaxpwdrepchars(oxadmin_context ctx, unsigned int* chars,
+                                                              unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setminpwdalphas(oxadmin_context ctx, unsigned int chars,
+                                                            unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getminpwdalphas(oxadmin_context ctx, unsigned int* chars,
+                                                            unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setminpwdnonalphas(oxadmin_context ctx, unsigned int chars,
+                                                               unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getminpwdnonalphas(oxadmin_context ctx, unsigned int* chars,
+                                                               unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_setpwdspaces(oxadmin_context ctx, unsigned int allowed,
+                                                         unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_getpwdspaces(oxadmin_context ctx, unsigned int* allowed,
+                                                         unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_settodaccess(oxadmin_context ctx, unsigned int days, unsigned int start,
+                                                         unsigned int end, unsigned int reference, unsigned int unset,
+                                                         oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_context_gettodaccess(oxadmin_context ctx, unsigned int* days, unsigned int* start,
+                                                         unsigned int* end, unsigned int* reference,
+                                                         unsigned int* unset, oxadmin_response* rsp);
+
+OXADMIN_API oxadmin_boolean oxadmin_user_setminpwdlen(oxadmin_context ctx, const char* userid, unsigned int length,
+                                                      unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getminpwdlen(oxadmin_context ctx, const char* userid, unsigned int* length,
+                                                      unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setmaxpwdage(oxadmin_context ctx, const char* userid, unsigned int seconds,
+                                                      unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getmaxpwdage(oxadmin_context ctx, const char* userid, unsigned int* seconds,
+                                                      unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setaccexpdate(oxadmin_context ctx, const char* userid, unsigned int seconds,
+                                                       unsigned int unlimited, unsigned int unset,
+                                                       oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getaccexpdate(oxadmin_context ctx, const char* userid, unsigned int* seconds,
+                                                       unsigned int* unlimited, unsigned int* unset,
+                                                       oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setmaxlgnfails(oxadmin_context ctx, const char* userid,
+                                                        unsigned int failures, unsigned int unset,
+                                                        oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getmaxlgnfails(oxadmin_context ctx, const char* userid,
+                                                        unsigned int* failures, unsigned int* unset,
+                                                        oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setmaxconcurwebsess(oxadmin_context ctx, const char* userid,
+                                                             unsigned int sessions, unsigned int displace,
+                                                             unsigned int unlimited, unsigned int unset,
+                                                             oxadmin_response* rsp);
+/* Note the order: sessions, unset, displace, unlimited. */
+OXADMIN_API oxadmin_boolean oxadmin_user_getmaxconcurwebsess(oxadmin_context ctx, const char* userid,
+                                                             unsigned int* sessions, unsigned int* unset,
+                                                             unsigned int* displace, unsigned int* unlimited,
+                                                             oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setdisabletimeint(oxadmin_context ctx, const char* userid,
+                                                           unsigned int seconds, unsigned int disable,
+                                                           unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getdisabletimeint(oxadmin_context ctx, const char* userid,
+                                                           unsigned int* seconds, unsigned int* disable,
+                                                           unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setmaxpwdrepchars(oxadmin_context ctx, const char* userid,
+                                                           unsigned int chars, unsigned int unset,
+                                                           oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getmaxpwdrepchars(oxadmin_context ctx, const char* userid,
+                                                           unsigned int* chars, unsigned int* unset,
+                                                           oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setminpwdalphas(oxadmin_context ctx, const char* userid, unsigned int chars,
+                                                         unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getminpwdalphas(oxadmin_context ctx, const char* userid, unsigned int* chars,
+                                                         unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setminpwdnonalphas(oxadmin_context ctx, const char* userid,
+                                                            unsigned int chars, unsigned int unset,
+                                                            oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getminpwdnonalphas(oxadmin_context ctx, const char* userid,
+                                                            unsigned int* chars, unsigned int* unset,
+                                                            oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_setpwdspaces(oxadmin_context ctx, const char* userid, unsigned int allowed,
+                                                      unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_getpwdspaces(oxadmin_context ctx, const char* userid, unsigned int* allowed,
+                                                      unsigned int* unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_settodaccess(oxadmin_context ctx, const char* userid, unsigned int days,
+                                                      unsigned int start, unsigned int end, unsigned int reference,
+                                                      unsigned int unset, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_user_gettodaccess(oxadmin_context ctx, const char* userid, unsigned int* days,
+                                                      unsigned int* start, unsigned int* end, unsigned int* reference,
+                                                      unsigned int* unset, oxadmin_response* rsp);
+
 #endif

@@ -11,6 +11,10 @@ class NamesCmd;
 class NamesResponse;
 class OXCmdResponse;
 class RVObject;
+namespace oxpol {  // commands/policy_values.h
+enum class Kind : std::uint8_t;
+struct Value;
+}  // namespace oxpol
 
 class commandProtocol {
 public:
@@ -48,6 +52,99 @@ public:
 
     // Command 13400: the server's configuration flags into conf (when ok), the reply into rsp.
     void adminShowConf(RVObject& conf, OXCmdResponse& rsp);
+
+    // ===== Directory commands: users, groups, account and password policy ===================
+    // Codes, attribute names and kinds come from commands/catalog.h; definitions in
+    // commands/users.cpp, groups.cpp and policy.cpp. Strings arrive in UTF-8. Every method fills
+    // its outputs only from an ok reply and hands the reply to rsp. Lists are cleared first.
+
+    void userCreate(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& cn,
+                    const ZUTF8String_6_0& sn, const ZUTF8String_6_0& pwd, const ZArrayList_6_0* groups,
+                    std::uint32_t gsouser, std::uint32_t nopwdpolicy, OXCmdResponse& rsp);
+    // groupid is left out when empty.
+    void userImport(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& groupid,
+                    std::uint32_t gsouser, OXCmdResponse& rsp);
+    void userModDesc(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void userModPwd(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& pwd, OXCmdResponse& rsp);
+    void userModAuthMech(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& authmech, OXCmdResponse& rsp);
+    void userModAccValid(const ZUTF8String_6_0& userid, std::uint32_t valid, OXCmdResponse& rsp);
+    void userModPwdValid(const ZUTF8String_6_0& userid, std::uint32_t valid, OXCmdResponse& rsp);
+    void userModGsoUser(const ZUTF8String_6_0& userid, std::uint32_t gsouser, OXCmdResponse& rsp);
+    void userDelete(const ZUTF8String_6_0& userid, std::uint32_t registry, OXCmdResponse& rsp);
+    void userShowGroups(const ZUTF8String_6_0& userid, ZArrayList_6_0& groups, OXCmdResponse& rsp);
+    void userShow(const ZUTF8String_6_0& userid, RVObject& user, OXCmdResponse& rsp);
+    void userShowDn(const ZUTF8String_6_0& dn, RVObject& user, OXCmdResponse& rsp);
+    void userList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& userids,
+                  OXCmdResponse& rsp);
+    void userListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& dns,
+                    OXCmdResponse& rsp);
+
+    void groupCreate(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& cn,
+                     const ZUTF8String_6_0& container, OXCmdResponse& rsp);
+    void groupImport(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& container,
+                     OXCmdResponse& rsp);
+    void groupModDesc(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void groupModAdd(const ZUTF8String_6_0& groupid, const ZArrayList_6_0& userids, OXCmdResponse& rsp);
+    void groupModRemove(const ZUTF8String_6_0& groupid, const ZArrayList_6_0& userids, OXCmdResponse& rsp);
+    void groupDelete(const ZUTF8String_6_0& groupid, std::uint32_t registry, OXCmdResponse& rsp);
+    void groupShow(const ZUTF8String_6_0& groupid, RVObject& group, OXCmdResponse& rsp);
+    void groupShowDn(const ZUTF8String_6_0& dn, RVObject& group, OXCmdResponse& rsp);
+    void groupList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& groupids,
+                   OXCmdResponse& rsp);
+    void groupListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& dns,
+                     OXCmdResponse& rsp);
+    void groupShowMemb(const ZUTF8String_6_0& groupid, ZArrayList_6_0& userids, OXCmdResponse& rsp);
+
+    // Account and password policy: one generic set and get over the kinds of
+    // commands/policy_values.h. userid empty: the global policy; otherwise that user's value.
+    // A setting the encoding refuses (account expiry out of range, 0 sessions) is not sent: its
+    // status goes into rsp. A get fills value only from an ok reply.
+    void policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
+    void policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
+    // The same with the reply in a new response the caller deletes (NULL when out of memory).
+    OXCmdResponse* policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid);
+    OXCmdResponse* policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid);
+
+    // The named policy commands, each the generic one for its kind.
+    using PolicyValue = oxpol::Value;
+    void policySetMaxLoginFailures(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetMaxLoginFailures(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    void policySetDisableTimeInterval(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetDisableTimeInterval(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    void policySetAccountExpiryDate(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetAccountExpiryDate(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    void policySetMaxPasswordAge(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetMaxPasswordAge(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    void policySetMaxPasswordRepeatedChars(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetMaxPasswordRepeatedChars(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    void policySetMinPasswordAlphas(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetMinPasswordAlphas(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    OXCmdResponse* policySetMinPasswordNonAlphas(const ZUTF8String_6_0& userid, const PolicyValue& v);
+    OXCmdResponse* policyGetMinPasswordNonAlphas(const ZUTF8String_6_0& userid, PolicyValue& v);
+    OXCmdResponse* policySetMinPasswordDifferentChars(const ZUTF8String_6_0& userid, const PolicyValue& v);
+    OXCmdResponse* policyGetMinPasswordDifferentChars(const ZUTF8String_6_0& userid, PolicyValue& v);
+    OXCmdResponse* policySetPasswordSpaces(const ZUTF8String_6_0& userid, const PolicyValue& v);
+    OXCmdResponse* policyGetPasswordSpaces(const ZUTF8String_6_0& userid, PolicyValue& v);
+    OXCmdResponse* policySetMinPasswordLength(const ZUTF8String_6_0& userid, const PolicyValue& v);
+    OXCmdResponse* policyGetMinPasswordLength(const ZUTF8String_6_0& userid, PolicyValue& v);
+    OXCmdResponse* policySetMinPasswordReuseTime(const ZUTF8String_6_0& userid, const PolicyValue& v);
+    OXCmdResponse* policyGetMinPasswordReuseTime(const ZUTF8String_6_0& userid, PolicyValue& v);
+    void policySetNumberWarnDays(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetNumberWarnDays(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    void policySetPasswordReuseNum(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetPasswordReuseNum(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+    OXCmdResponse* policySetTODAccess(const ZUTF8String_6_0& userid, const PolicyValue& v);
+    OXCmdResponse* policyGetTODAccess(const ZUTF8String_6_0& userid, PolicyValue& v);
+    void policySetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
+    void policyGetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
+
+protected:
+    // Sends cmd and reads the reply's string array that the catalogue names for cmd's code into
+    // list (cleared before sending).
+    void exchangeList(NamesCmd& cmd, ZArrayList_6_0& list, OXCmdResponse& rsp);
+
+public:
+    // ===== End of directory commands =========================================================
 
     // The login identity, taken byte for byte. The password is wiped from memory when replaced.
     void setIDPasswordDomain(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& password,

@@ -1,0 +1,340 @@
+// The command catalogue of the directory side: for every command the library sends and oxmgrd
+// answers, its code, the commandProtocol method that sends it, its family, the attributes of its
+// request, what its reply carries, whether it changes the store and who may run it.
+//
+// One table, three readers: the command methods build their requests from these rows
+// (commands/request.h checks at compile time that a method passes exactly the row's attributes),
+// the server dispatches and authorizes by them, and the command-line tool prints its help from
+// them. Adding a command is adding a row.
+//
+// Self-contained on purpose (standard headers only): the server and the tool include it without
+// pulling in the library's classes. Every lookup is constexpr.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+
+// Command codes (unsigned 32-bit on the wire; every code fits in 16 bits).
+namespace oxcmd {
+inline constexpr std::uint32_t kAdminShowConf = 13400;
+
+inline constexpr std::uint32_t kUserCreate = 13401;
+inline constexpr std::uint32_t kUserImport = 13402;
+inline constexpr std::uint32_t kUserModDesc = 13403;
+inline constexpr std::uint32_t kUserModPwd = 13404;
+inline constexpr std::uint32_t kUserModAuthMech = 13405;
+inline constexpr std::uint32_t kUserModAccValid = 13406;
+inline constexpr std::uint32_t kUserModPwdValid = 13407;
+inline constexpr std::uint32_t kUserDelete = 13408;
+inline constexpr std::uint32_t kUserShowGroups = 13409;
+inline constexpr std::uint32_t kUserShow = 13410;
+inline constexpr std::uint32_t kUserShowDn = 13411;
+inline constexpr std::uint32_t kUserList = 13412;
+inline constexpr std::uint32_t kUserListDn = 13413;
+inline constexpr std::uint32_t kUserModGsoUser = 13425;
+
+inline constexpr std::uint32_t kGroupCreate = 13414;
+inline constexpr std::uint32_t kGroupImport = 13415;
+inline constexpr std::uint32_t kGroupModDesc = 13416;
+inline constexpr std::uint32_t kGroupModRemove = 13418;
+inline constexpr std::uint32_t kGroupDelete = 13419;
+inline constexpr std::uint32_t kGroupShow = 13420;
+inline constexpr std::uint32_t kGroupShowDn = 13421;
+inline constexpr std::uint32_t kGroupList = 13422;
+inline constexpr std::uint32_t kGroupListDn = 13423;
+inline constexpr std::uint32_t kGroupShowMemb = 13424;
+inline constexpr std::uint32_t kGroupModAdd = 13428;
+
+inline constexpr std::uint32_t kPolicySetMaxLoginFailures = 13600;
+inline constexpr std::uint32_t kPolicyGetMaxLoginFailures = 13601;
+inline constexpr std::uint32_t kPolicySetDisableTimeInterval = 13602;
+inline constexpr std::uint32_t kPolicyGetDisableTimeInterval = 13603;
+inline constexpr std::uint32_t kPolicySetAccountExpiryDate = 13606;
+inline constexpr std::uint32_t kPolicyGetAccountExpiryDate = 13607;
+inline constexpr std::uint32_t kPolicySetMaxPasswordAge = 13612;
+inline constexpr std::uint32_t kPolicyGetMaxPasswordAge = 13613;
+inline constexpr std::uint32_t kPolicySetMaxPasswordRepeatedChars = 13616;
+inline constexpr std::uint32_t kPolicyGetMaxPasswordRepeatedChars = 13617;
+inline constexpr std::uint32_t kPolicySetMinPasswordAlphas = 13618;
+inline constexpr std::uint32_t kPolicyGetMinPasswordAlphas = 13619;
+inline constexpr std::uint32_t kPolicySetMinPasswordNonAlphas = 13620;
+inline constexpr std::uint32_t kPolicyGetMinPasswordNonAlphas = 13621;
+inline constexpr std::uint32_t kPolicySetMinPasswordDifferentChars = 13622;
+inline constexpr std::uint32_t kPolicyGetMinPasswordDifferentChars = 13623;
+inline constexpr std::uint32_t kPolicySetPasswordSpaces = 13624;
+inline constexpr std::uint32_t kPolicyGetPasswordSpaces = 13625;
+inline constexpr std::uint32_t kPolicySetMinPasswordLength = 13626;
+inline constexpr std::uint32_t kPolicyGetMinPasswordLength = 13627;
+inline constexpr std::uint32_t kPolicySetMinPasswordReuseTime = 13628;
+inline constexpr std::uint32_t kPolicyGetMinPasswordReuseTime = 13629;
+inline constexpr std::uint32_t kPolicySetNumberWarnDays = 13632;
+inline constexpr std::uint32_t kPolicyGetNumberWarnDays = 13633;
+inline constexpr std::uint32_t kPolicySetPasswordReuseNum = 13634;
+inline constexpr std::uint32_t kPolicyGetPasswordReuseNum = 13635;
+inline constexpr std::uint32_t kPolicySetTODAccess = 13636;
+inline constexpr std::uint32_t kPolicyGetTODAccess = 13637;
+inline constexpr std::uint32_t kPolicySetMaxConcurrentWebSessions = 13639;
+inline constexpr std::uint32_t kPolicyGetMaxConcurrentWebSessions = 13640;
+}  // namespace oxcmd
+
+// Attribute names of requests and replies (attributes travel without a scope).
+namespace oxattr {
+inline constexpr const char* kLoginId = "loginid";
+inline constexpr const char* kDn = "dn";
+inline constexpr const char* kCn = "cn";
+inline constexpr const char* kSn = "sn";
+inline constexpr const char* kPwd = "pwd";
+inline constexpr const char* kGroupId = "groupid";
+inline constexpr const char* kUserId = "userid";
+inline constexpr const char* kGsoUser = "gsouser";
+inline constexpr const char* kNoPwdPolicy = "nopwdpolicy";
+inline constexpr const char* kDescription = "description";
+inline constexpr const char* kAuthMech = "authmech";
+inline constexpr const char* kAccountValid = "accountvalid";
+inline constexpr const char* kPasswordValid = "passwordvalid";
+inline constexpr const char* kRegistry = "registry";
+inline constexpr const char* kPattern = "pattern";
+inline constexpr const char* kMaxReturn = "maxreturn";
+inline constexpr const char* kGroupContainer = "groupcontainer";
+inline constexpr const char* kValue = "value";
+}  // namespace oxattr
+
+namespace oxcat {
+
+enum class Family : std::uint8_t { Configuration, Users, Groups, Policy };
+
+// How an attribute travels. A string array is a string attribute with any number of values.
+enum class Kind : std::uint8_t { String, Integer, Boolean, StringArray };
+
+struct Attribute {
+    const char* name;
+    Kind kind;
+    // An optional attribute is left out when the sender has none: a string when it is empty, a
+    // string array when no list is given. Receivers treat its absence as "none".
+    bool optional = false;
+};
+
+enum class Reply : std::uint8_t {
+    None,          // status only
+    WholePayload,  // the record itself (show commands)
+    StringArray,   // the values of replyAttribute (list commands)
+    String,        // one string value of replyAttribute (policy get commands)
+};
+
+// Who may run a command. Administrators are the members of the domain's administrators group;
+// "self" is the principal named by the request's loginid.
+enum class Access : std::uint8_t { AnyPrincipal, Administrators, AdministratorsOrSelf };
+
+struct Command {
+    std::uint32_t code;
+    const char* method;  // the commandProtocol method that sends it
+    Family family;
+    std::span<const Attribute> request;  // in the order the method adds them
+    Reply reply;
+    const char* replyAttribute;  // for Reply::StringArray and Reply::String, else nullptr
+    bool modifies;               // changes the server's store
+    Access access;
+    const char* summary;         // one line for help texts
+};
+
+// Request shapes, shared by the rows that send the same attributes.
+namespace request {
+using K = Kind;
+inline constexpr Attribute kUserCreate[] = {{oxattr::kLoginId, K::String},
+                                            {oxattr::kDn, K::String},
+                                            {oxattr::kCn, K::String},
+                                            {oxattr::kSn, K::String},
+                                            {oxattr::kPwd, K::String},
+                                            {oxattr::kGroupId, K::StringArray, true},
+                                            {oxattr::kGsoUser, K::Boolean},
+                                            {oxattr::kNoPwdPolicy, K::Boolean}};
+inline constexpr Attribute kUserImport[] = {{oxattr::kLoginId, K::String},
+                                            {oxattr::kDn, K::String},
+                                            {oxattr::kGroupId, K::String, true},
+                                            {oxattr::kGsoUser, K::Boolean}};
+inline constexpr Attribute kUserModDesc[] = {{oxattr::kLoginId, K::String}, {oxattr::kDescription, K::String}};
+inline constexpr Attribute kUserModPwd[] = {{oxattr::kLoginId, K::String}, {oxattr::kPwd, K::String}};
+inline constexpr Attribute kUserModAuthMech[] = {{oxattr::kLoginId, K::String}, {oxattr::kAuthMech, K::String}};
+inline constexpr Attribute kUserModAccValid[] = {{oxattr::kLoginId, K::String}, {oxattr::kAccountValid, K::Boolean}};
+inline constexpr Attribute kUserModPwdValid[] = {{oxattr::kLoginId, K::String},
+                                                 {oxattr::kPasswordValid, K::Boolean}};
+inline constexpr Attribute kUserModGsoUser[] = {{oxattr::kLoginId, K::String}, {oxattr::kGsoUser, K::Boolean}};
+inline constexpr Attribute kUserDelete[] = {{oxattr::kLoginId, K::String}, {oxattr::kRegistry, K::Boolean}};
+inline constexpr Attribute kByLoginId[] = {{oxattr::kLoginId, K::String}};
+inline constexpr Attribute kByDn[] = {{oxattr::kDn, K::String}};
+inline constexpr Attribute kListing[] = {{oxattr::kPattern, K::String}, {oxattr::kMaxReturn, K::Integer}};
+
+inline constexpr Attribute kGroupCreate[] = {{oxattr::kGroupId, K::String},
+                                             {oxattr::kDn, K::String},
+                                             {oxattr::kCn, K::String},
+                                             {oxattr::kGroupContainer, K::String}};
+inline constexpr Attribute kGroupImport[] = {
+    {oxattr::kGroupId, K::String}, {oxattr::kDn, K::String}, {oxattr::kGroupContainer, K::String}};
+inline constexpr Attribute kGroupModDesc[] = {{oxattr::kGroupId, K::String}, {oxattr::kDescription, K::String}};
+inline constexpr Attribute kGroupMembers[] = {{oxattr::kGroupId, K::String}, {oxattr::kUserId, K::StringArray}};
+inline constexpr Attribute kGroupDelete[] = {{oxattr::kGroupId, K::String}, {oxattr::kRegistry, K::Boolean}};
+inline constexpr Attribute kByGroupId[] = {{oxattr::kGroupId, K::String}};
+
+// Without userid a policy command addresses the global policy, with it that user's own value.
+inline constexpr Attribute kPolicySet[] = {{oxattr::kValue, K::String}, {oxattr::kUserId, K::String, true}};
+inline constexpr Attribute kPolicyGet[] = {{oxattr::kUserId, K::String, true}};
+}  // namespace request
+
+namespace detail {
+using F = Family;
+using R = Reply;
+using A = Access;
+inline constexpr A kAdmin = A::Administrators;
+
+// A pair of policy commands: set (value [, userid]) and get ([userid]) -> value.
+#define OXCAT_POLICY(name, what)                                                                                    \
+    Command{oxcmd::kPolicySet##name, "policySet" #name, F::Policy, request::kPolicySet, R::None, nullptr, true,     \
+            kAdmin, "sets " what},                                                                                 \
+    Command{oxcmd::kPolicyGet##name, "policyGet" #name, F::Policy, request::kPolicyGet, R::String, oxattr::kValue, \
+            false, kAdmin, "reads " what}
+
+inline constexpr Command kCommands[] = {
+    {oxcmd::kAdminShowConf, "adminShowConf", F::Configuration, {}, R::WholePayload, nullptr, false, A::AnyPrincipal,
+     "reads the server's configuration flags"},
+
+    {oxcmd::kUserCreate, "userCreate", F::Users, request::kUserCreate, R::None, nullptr, true, kAdmin,
+     "creates a user and its registry entry"},
+    {oxcmd::kUserImport, "userImport", F::Users, request::kUserImport, R::None, nullptr, true, kAdmin,
+     "makes an existing registry entry a user"},
+    {oxcmd::kUserModDesc, "userModDesc", F::Users, request::kUserModDesc, R::None, nullptr, true, kAdmin,
+     "changes a user's description"},
+    {oxcmd::kUserModPwd, "userModPwd", F::Users, request::kUserModPwd, R::None, nullptr, true,
+     A::AdministratorsOrSelf, "changes a user's password"},
+    {oxcmd::kUserModAuthMech, "userModAuthMech", F::Users, request::kUserModAuthMech, R::None, nullptr, true, kAdmin,
+     "changes a user's authentication mechanism"},
+    {oxcmd::kUserModAccValid, "userModAccValid", F::Users, request::kUserModAccValid, R::None, nullptr, true, kAdmin,
+     "enables or disables a user's account"},
+    {oxcmd::kUserModPwdValid, "userModPwdValid", F::Users, request::kUserModPwdValid, R::None, nullptr, true, kAdmin,
+     "marks a user's password valid or expired"},
+    {oxcmd::kUserDelete, "userDelete", F::Users, request::kUserDelete, R::None, nullptr, true, kAdmin,
+     "deletes a user (and its registry entry when registry is true)"},
+    {oxcmd::kUserShowGroups, "userShowGroups", F::Users, request::kByLoginId, R::StringArray, oxattr::kGroupId, false,
+     kAdmin, "lists the groups of a user"},
+    {oxcmd::kUserShow, "userShow", F::Users, request::kByLoginId, R::WholePayload, nullptr, false, kAdmin,
+     "reads a user by id"},
+    {oxcmd::kUserShowDn, "userShowDn", F::Users, request::kByDn, R::WholePayload, nullptr, false, kAdmin,
+     "reads a user by distinguished name"},
+    {oxcmd::kUserList, "userList", F::Users, request::kListing, R::StringArray, oxattr::kLoginId, false, kAdmin,
+     "lists user ids matching a pattern"},
+    {oxcmd::kUserListDn, "userListDn", F::Users, request::kListing, R::StringArray, oxattr::kDn, false, kAdmin,
+     "lists user distinguished names matching a pattern"},
+    {oxcmd::kUserModGsoUser, "userModGsoUser", F::Users, request::kUserModGsoUser, R::None, nullptr, true, kAdmin,
+     "allows or forbids a user single sign-on credentials"},
+
+    {oxcmd::kGroupCreate, "groupCreate", F::Groups, request::kGroupCreate, R::None, nullptr, true, kAdmin,
+     "creates a group and its registry entry"},
+    {oxcmd::kGroupImport, "groupImport", F::Groups, request::kGroupImport, R::None, nullptr, true, kAdmin,
+     "makes an existing registry entry a group"},
+    {oxcmd::kGroupModDesc, "groupModDesc", F::Groups, request::kGroupModDesc, R::None, nullptr, true, kAdmin,
+     "changes a group's description"},
+    {oxcmd::kGroupModRemove, "groupModRemove", F::Groups, request::kGroupMembers, R::None, nullptr, true, kAdmin,
+     "removes members from a group"},
+    {oxcmd::kGroupDelete, "groupDelete", F::Groups, request::kGroupDelete, R::None, nullptr, true, kAdmin,
+     "deletes a group (and its registry entry when registry is true)"},
+    {oxcmd::kGroupShow, "groupShow", F::Groups, request::kByGroupId, R::WholePayload, nullptr, false, kAdmin,
+     "reads a group by id"},
+    {oxcmd::kGroupShowDn, "groupShowDn", F::Groups, request::kByDn, R::WholePayload, nullptr, false, kAdmin,
+     "reads a group by distinguished name"},
+    {oxcmd::kGroupList, "groupList", F::Groups, request::kListing, R::StringArray, oxattr::kGroupId, false, kAdmin,
+     "lists group ids matching a pattern"},
+    {oxcmd::kGroupListDn, "groupListDn", F::Groups, request::kListing, R::StringArray, oxattr::kDn, false, kAdmin,
+     "lists group distinguished names matching a pattern"},
+    {oxcmd::kGroupShowMemb, "groupShowMemb", F::Groups, request::kByGroupId, R::StringArray, oxattr::kUserId, false,
+     kAdmin, "lists the members of a group"},
+    {oxcmd::kGroupModAdd, "groupModAdd", F::Groups, request::kGroupMembers, R::None, nullptr, true, kAdmin,
+     "adds members to a group"},
+
+    OXCAT_POLICY(MaxLoginFailures, "the failed logins allowed before lockout"),
+    OXCAT_POLICY(DisableTimeInterval, "how long a locked-out account stays disabled"),
+    OXCAT_POLICY(AccountExpiryDate, "the account expiry date"),
+    OXCAT_POLICY(MaxPasswordAge, "the maximum password age"),
+    OXCAT_POLICY(MaxPasswordRepeatedChars, "the maximum repetitions of one password character"),
+    OXCAT_POLICY(MinPasswordAlphas, "the minimum alphabetic password characters"),
+    OXCAT_POLICY(MinPasswordNonAlphas, "the minimum non-alphabetic password characters"),
+    OXCAT_POLICY(MinPasswordDifferentChars, "the minimum different password characters"),
+    OXCAT_POLICY(PasswordSpaces, "whether passwords may contain spaces"),
+    OXCAT_POLICY(MinPasswordLength, "the minimum password length"),
+    OXCAT_POLICY(MinPasswordReuseTime, "the minimum time before a password may be reused"),
+    OXCAT_POLICY(NumberWarnDays, "the days of warning before a password expires"),
+    OXCAT_POLICY(PasswordReuseNum, "the passwords remembered against reuse"),
+    OXCAT_POLICY(TODAccess, "the time-of-day access window"),
+    OXCAT_POLICY(MaxConcurrentWebSessions, "the maximum concurrent web sessions"),
+};
+#undef OXCAT_POLICY
+
+constexpr bool codesAreUnique() {
+    for (std::size_t i = 0; i < std::size(kCommands); ++i)
+        for (std::size_t j = i + 1; j < std::size(kCommands); ++j)
+            if (kCommands[i].code == kCommands[j].code) return false;
+    return true;
+}
+static_assert(codesAreUnique(), "two catalogue rows share a command code");
+}  // namespace detail
+
+// Every row, in code order within each family.
+constexpr std::span<const Command> commands() { return detail::kCommands; }
+
+inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// The position of a code's row in commands(), or kNotFound. (Compile-time checks use this form:
+// address comparisons are not constant expressions in every build.)
+constexpr std::size_t indexOf(std::uint32_t code) {
+    for (std::size_t i = 0; i < std::size(detail::kCommands); ++i)
+        if (detail::kCommands[i].code == code) return i;
+    return kNotFound;
+}
+
+// The row of a code; nullptr when the catalogue has none.
+constexpr const Command* find(std::uint32_t code) {
+    const std::size_t i = indexOf(code);
+    return i == kNotFound ? nullptr : &detail::kCommands[i];
+}
+
+// Whether two request shapes send the same attributes.
+constexpr bool sameRequest(std::span<const Attribute> a, std::span<const Attribute> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].optional != b[i].optional) return false;
+        const char* x = a[i].name;
+        const char* y = b[i].name;
+        while (*x && *x == *y) {
+            ++x;
+            ++y;
+        }
+        if (*x != *y) return false;
+    }
+    return true;
+}
+
+// Administrative commands need membership of the domain's administrators group (or, for
+// AdministratorsOrSelf, to name oneself).
+constexpr bool administrative(const Command& c) { return c.access != Access::AnyPrincipal; }
+
+constexpr const char* name(Family f) {
+    switch (f) {
+        case Family::Configuration: return "configuration";
+        case Family::Users: return "users";
+        case Family::Groups: return "groups";
+        case Family::Policy: return "policy";
+    }
+    return "?";
+}
+
+constexpr const char* name(Kind k) {
+    switch (k) {
+        case Kind::String: return "string";
+        case Kind::Integer: return "integer";
+        case Kind::Boolean: return "boolean";
+        case Kind::StringArray: return "string array";
+    }
+    return "?";
+}
+
+}  // namespace oxcat

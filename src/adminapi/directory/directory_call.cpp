@@ -1,0 +1,48 @@
+#include "adminapi/directory/directory_call.h"
+
+#include <oxadmin/oxadmin.h>
+
+#include <cstdlib>
+#include <memory>
+
+bool oxAllSet(const char* const* names, unsigned int count) {
+    if (count == 0) return true;
+    if (!names) return false;
+    for (unsigned int i = 0; i < count; ++i)
+        if (!names[i]) return false;
+    return true;
+}
+
+ZArrayList_6_0 oxInputList(const OxApiCall& call, const char* const* names, unsigned int count, bool skipEmpty) {
+    ZArrayList_6_0 list(count ? count : 1);
+    for (unsigned int i = 0; i < count; ++i) {
+        if (skipEmpty && !*names[i]) continue;
+        list.add(new ZUTF8String_6_0(call.in(names[i])));
+    }
+    return list;
+}
+
+std::string oxListDump(const char* const* names, unsigned int count) {
+    if (!names || count == 0) return "NULL";
+    std::unique_ptr<char, decltype(&std::free)> text(
+        oxadmin_list_dump_trace(const_cast<const char**>(names), static_cast<int>(count)), &std::free);
+    return text ? text.get() : "";
+}
+
+void oxTraceFailure(const OxApiCall& call, const char* reason) {
+    OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, %s\n", call.name(), reason);
+}
+
+oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply) {
+    OX_TRACE_CALL(call, "API EXIT: %s()\n", call.name());
+    return call.finish(reply);
+}
+
+bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, const ZArrayList_6_0& list, unsigned int* count,
+                  char*** array, const char* failReason) {
+    if (!reply.isOk()) return true;
+    if (convertListToArray(oxCodesetOf(&call.ctx()), list, count, array)) return true;
+    *count = 0;
+    oxTraceFailure(call, failReason);
+    return false;
+}

@@ -1,0 +1,72 @@
+// What the user and group operations share beyond the frame: the caller's name arrays as command
+// lists, fetching one record into a handle, handing a list reply to the caller, and the trace
+// text of string arrays.
+#pragma once
+
+#include "adminapi/frame/api_call.h"
+#include "adminapi/frame/handle.h"
+#include "adminapi/protocol/command_protocol.h"
+#include "runtime/names/rvobject.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// True when count is 0, or names and each of its first count entries are set.
+bool oxAllSet(const char* const* names, unsigned int count);
+
+// The first count names converted to UTF-8 (the context's code-set rule), in order; empty ones
+// are left out when skipEmpty.
+ZArrayList_6_0 oxInputList(const OxApiCall& call, const char* const* names, unsigned int count, bool skipEmpty);
+
+// "a b c" for a trace line: the first count entries joined by blanks, or "NULL" without any.
+std::string oxListDump(const char* const* names, unsigned int count);
+
+// Writes "API EXIT: <name>() returned OXADMIN_FALSE, <reason>\n" for a failure that hands back no
+// response (the library could not allocate what it returns).
+void oxTraceFailure(const OxApiCall& call, const char* reason);
+
+// Writes "API EXIT: <name>()\n" and hands the caller the reply.
+oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply);
+
+// Hands the caller an ok reply's list as a string array in the context's code set (count 0 and
+// the array NULL when empty). false when the conversion fails: the reason is traced, the count is
+// 0 and the operation returns OXADMIN_FALSE with *rsp NULL.
+bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, const ZArrayList_6_0& list, unsigned int* count,
+                  char*** array, const char* failReason);
+
+// Sends a list command (send(list, reply), typically a bound commandProtocol method) with the
+// caller's count and array cleared, then returns its list as oxReturnList does.
+template <class Send>
+bool oxFetchList(const OxApiCall& call, Send send, unsigned int* count, char*** array, const char* failReason,
+                 OXCmdResponse& reply) {
+    *count = 0;
+    *array = nullptr;
+    ZArrayList_6_0 list;
+    send(list, reply);
+    return oxReturnList(call, reply, list, count, array, failReason);
+}
+
+using OxShowMethod = void (commandProtocol::*)(const ZUTF8String_6_0&, RVObject&, OXCmdResponse&);
+
+// Sends the show command for key and, when the reply is ok, makes the handle H of the record in
+// *out (its scope name: key as sent). false when the handle cannot be made: the reason is traced
+// and the operation returns OXADMIN_FALSE with *rsp NULL.
+template <class H>
+bool oxFetch(const OxApiCall& call, OxShowMethod show, const char* key, H** out, const char* failReason,
+             OXCmdResponse& reply) {
+    const ZUTF8String_6_0 scope = call.in(key);
+    RVObject record;
+    (call.ctx().protocol->*show)(scope, record, reply);
+    if (!reply.isOk()) return true;
+    *out = oxMakeHandle<H>(H::kClass, record, scope, call.ctx());
+    if (*out) return true;
+    oxTraceFailure(call, failReason);
+    return false;
+}
+
+// A handle's id for trace lines ("NULL" without a handle).
+template <class H>
+const char* oxHandleId(const H* handle) {
+    return handle ? oxS(handle->text(0)) : "NULL";
+}
