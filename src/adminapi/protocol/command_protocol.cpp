@@ -1,5 +1,6 @@
 #include "adminapi/protocol/command_protocol.h"
 
+#include "adminapi/commands/catalog.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/dumps.h"
 #include "runtime/names/names_cmd.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr unsigned kTraceSub = 0;
 constexpr std::uint32_t kEmptyReply = 0x10652064u;
 constexpr std::uint32_t kPluginFailed = 0x14C011CEu;
-constexpr std::uint32_t kCmdShowConf = 13400;
 }  // namespace
 
 void oxWipe(ZUTF8String_6_0& secret) {
@@ -116,6 +116,6 @@ void commandProtocol::exchange(NamesCmd& cmd, RVObject* payload, OXCmdResponse& 
 }
 
 void commandProtocol::adminShowConf(RVObject& conf, OXCmdResponse& rsp) {
-    NamesCmd cmd(kCmdShowConf);
+    NamesCmd cmd(oxcmd::kAdminShowConf);
     exchange(cmd, &conf, rsp);
 }
