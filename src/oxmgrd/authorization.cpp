@@ -1,0 +1,48 @@
+#include "oxmgrd/authorization.h"
+
+#include "oxmgrd/status.h"
+#include "oxmgrd/store.h"
+#include "runtime/names/rvobject.h"
+
+#include <string>
+
+namespace oxmgrd {
+
+namespace {
+
+bool isAdministrator(Store& store, const Principal& p) {
+    const char* const groups[] = {kAdministratorsGroup};
+    return store.isMemberOfAny(p.id, groups);
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Login ids compare without regard to ASCII case, as the store's NOCASE collation does.
+bool namesSelf(const Principal& p, const RVObject& request) {
+    const std::string target = request.getStringValue("loginid").str();
+    if (p.loginId.empty() || target.size() != p.loginId.size()) return false;
+    for (std::size_t i = 0; i < target.size(); ++i)
+        if (asciiLower(target[i]) != asciiLower(p.loginId[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t authorize(Store& store, Access access, const Principal& principal, const RVObject& request) {
+    switch (access) {
+    case Access::AnyPrincipal:
+        return 0;
+    case Access::Administrators:
+        return isAdministrator(store, principal) ? 0 : kNotAuthorized;
+    case Access::AdministratorsOrSelf:
+        return namesSelf(principal, request) || isAdministrator(store, principal) ? 0 : kNotAuthorized;
+    }
+    return kNotAuthorized;
+}
+
+bool mayDelegate(Store& store, const Principal& sender) {
+    const char* const groups[] = {kAdministratorsGroup, kDelegatorsGroup};
+    return store.isMemberOfAny(sender.id, groups);
+}
+
+}  // namespace oxmgrd

@@ -1,0 +1,37 @@
+// The files of a data directory (made by `oxmgrd init`, docs/oxmgrd.md). Their names are fixed:
+// nothing a client sends ever takes part in a path.
+#pragma once
+
+#include <string>
+
+namespace oxmgrd {
+
+class DataDir {
+public:
+    explicit DataDir(std::string root) : root_(std::move(root)) {}
+
+    const std::string& root() const { return root_; }
+    std::string file(const char* name) const { return root_ + "/" + name; }
+
+    std::string config() const { return file("oxmgrd.conf"); }
+    std::string store() const { return file("store.db"); }
+    std::string masterKey() const { return file("master.key"); }
+    std::string caKdb() const { return file("ca.kdb"); }
+    std::string serverKdb() const { return file("server.kdb"); }
+    std::string portFile() const { return file("oxmgrd.port"); }
+    std::string clientDir() const { return file("client"); }
+    std::string clientRvConf() const { return clientDir() + "/rv.conf"; }
+    // loginId has been checked to be a safe file name (isValidName).
+    std::string clientKdb(const std::string& loginId) const { return clientDir() + "/" + loginId + ".kdb"; }
+    // A relative name from the configuration is taken within the data directory.
+    std::string resolve(const std::string& name) const { return !name.empty() && name[0] == '/' ? name : root_ + "/" + name; }
+
+private:
+    std::string root_;
+};
+
+// Names that become file names, DN parts and configuration values: 1 to 64 of [A-Za-z0-9._-@],
+// not starting with '.' or '-'.
+bool isValidName(const std::string& name);
+
+}  // namespace oxmgrd

@@ -1,0 +1,71 @@
+// The server's command table: each command family contributes one table of rows (code, name,
+// what the command requires of its principal, whether it writes, handler), and the dispatcher
+// looks a code up, authorizes the principal, and runs the handler in one store transaction that
+// is committed only when the reply is ok.
+#pragma once
+
+#include "oxmgrd/authorization.h"
+#include "runtime/names/names_cmd.h"
+#include "runtime/names/names_response.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <span>
+#include <string>
+
+namespace oxmgrd {
+
+class Store;
+struct Principal;
+
+// What a handler knows about the server it runs in.
+struct ServerIdentity {
+    std::string domain;
+    std::string version;
+};
+
+struct CommandContext {
+    Store& store;
+    const Principal& principal;  // the principal the command runs as
+    const ServerIdentity& server;
+};
+
+// Fills reply: its payload, and a message (addMsg) for every failure. A reply that is not ok
+// rolls the transaction back.
+using CommandHandler = void (*)(CommandContext& ctx, const RVObject& request, NamesResponse& reply);
+
+struct CommandSpec {
+    std::uint32_t code;
+    const char* name;
+    Access access;
+    bool writes;  // takes the store's write lock up front
+    CommandHandler handler;
+};
+
+class Dispatcher {
+public:
+    // Throws std::logic_error when two rows share a code.
+    Dispatcher(std::initializer_list<std::span<const CommandSpec>> families);
+
+    // Every family this server answers.
+    static const Dispatcher& standard();
+
+    const CommandSpec* find(std::uint32_t code) const;
+
+    // Runs cmd as principal into reply; returns the reply's first status (0 when ok), for the log.
+    // Never throws: a store failure becomes kStoreFailure in a reply of its own.
+    std::uint32_t execute(Store& store, const Principal& principal, const ServerIdentity& server, const NamesCmd& cmd,
+                          NamesResponse& reply) const;
+
+private:
+    std::map<std::uint32_t, const CommandSpec*> byCode_;
+};
+
+// The first non-zero status of a reply; 0 for an ok one.
+std::uint32_t replyStatus(const OXCmdResponse& reply);
+
+// The families (one file each).
+std::span<const CommandSpec> configurationCommands();
+
+}  // namespace oxmgrd

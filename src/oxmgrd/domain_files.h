@@ -1,0 +1,28 @@
+// What the offline tools (adduser, credential) share with the server: the data directory, its
+// configuration and its log.
+#pragma once
+
+#include "oxmgrd/data_dir.h"
+#include "oxmgrd/server_config.h"
+#include "oxmgrd/server_log.h"
+
+#include <cstdint>
+#include <string>
+
+namespace oxmgrd {
+
+struct DomainFiles {
+    DataDir dir;
+    ServerConfig config;
+    ServerLog log;
+    explicit DomainFiles(const std::string& root) : dir(root) {}
+
+    // Reads the configuration and opens the log (the tools work without one); 0 or a status.
+    std::uint32_t load(std::string& detail) {
+        if (std::uint32_t status = loadServerConfig(dir.config(), config, detail)) return status;
+        log.open(dir.resolve(config.logFile));
+        return 0;
+    }
+};
+
+}  // namespace oxmgrd

@@ -1,0 +1,47 @@
+// oxmgrd, the management server: `init` makes a domain, `serve` runs it, `adduser` and
+// `credential` are the operator's offline tools (docs/oxmgrd.md).
+#include "oxmgrd/cli.h"
+#include "runtime/svc/catalog.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+using namespace oxmgrd;
+
+int main(int argc, char** argv) {
+    // Every file this program makes is private to its owner unless it says otherwise.
+    ::umask(077);
+    oxmsg_init("oxmgrd");
+    if (argc < 2) return reportUsage("a command is required");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "help") {
+        printUsage();
+        return 0;
+    }
+
+    Options options;
+    std::string error;
+    bool parsed = false;
+    int (*run)(const Options&) = nullptr;
+    if (command == "init") {
+        parsed = options.parse(argc, argv, 2, {"data", "domain", "admin", "password", "password-file", "host", "port"},
+                               {}, error);
+        run = runInit;
+    } else if (command == "serve") {
+        parsed = options.parse(argc, argv, 2, {"data", "port", "listen"}, {}, error);
+        run = runServe;
+    } else if (command == "adduser") {
+        parsed = options.parse(argc, argv, 2, {"data", "user", "password", "password-file"}, {"admin", "delegator"},
+                               error);
+        run = runAddUser;
+    } else if (command == "credential") {
+        parsed = options.parse(argc, argv, 2, {"data", "user", "lifetime", "out"}, {}, error);
+        run = runCredential;
+    } else {
+        return reportUsage("unknown command " + command);
+    }
+    if (!parsed) return reportUsage(error);
+    if (options.get("data").empty()) return reportUsage("--data DIR is required");
+    return run(options);
+}

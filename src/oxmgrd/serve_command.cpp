@@ -1,0 +1,149 @@
+// oxmgrd serve: runs the domain of a data directory until SIGTERM or SIGINT.
+#include "oxmgrd/cli.h"
+#include "oxmgrd/data_dir.h"
+#include "oxmgrd/dispatcher.h"
+#include "oxmgrd/master_key.h"
+#include "oxmgrd/password_hash.h"
+#include "oxmgrd/server_config.h"
+#include "oxmgrd/session.h"
+#include "oxmgrd/status.h"
+#include "oxmgrd/store.h"
+#include "oxmgrd/version.h"
+#include "runtime/ikm/keydb.h"
+#include "runtime/mts/server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace oxmgrd {
+
+namespace {
+
+std::atomic<MTSServer*> g_running{nullptr};
+
+extern "C" void onStopSignal(int) {
+    if (MTSServer* server = g_running.load()) server->stop();  // async-signal-safe
+}
+
+// Makes SIGTERM and SIGINT stop server for as long as it lives.
+class StopOnSignal {
+public:
+    explicit StopOnSignal(MTSServer& server) {
+        g_running.store(&server);
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+        ::sigaction(SIGINT, &sa, &oldInt_);
+    }
+    ~StopOnSignal() {
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        g_running.store(nullptr);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+private:
+    struct sigaction oldTerm_ {};
+    struct sigaction oldInt_ {};
+};
+
+// Replaces path with text through a temporary file, so that a reader never sees half of it.
+bool writeSmallFile(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+// A hash of a random password, for unknown users to be checked against.
+std::string makeDecoyHash() {
+    unsigned char random[16];
+    if (RAND_bytes(random, sizeof random) != 1) return {};
+    return hashPassword(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+}
+
+}  // namespace
+
+int runServe(const Options& o) {
+    const DataDir dir(o.get("data"));
+    ServerConfig config;
+    std::string detail;
+    if (std::uint32_t status = loadServerConfig(dir.config(), config, detail)) return reportFailure(status, detail);
+    if (o.has("port")) {
+        std::optional<std::uint64_t> port = parseNumber(o.get("port"), 0, 65535);
+        if (!port) return reportUsage("--port: 0 (any free port) to 65535");
+        config.port = static_cast<std::uint16_t>(*port);
+    }
+    if (o.has("listen")) config.listenAddress = o.get("listen");
+    if (config.listenAddress.empty()) return reportUsage("--listen: an address");
+
+    ServerLog log;
+    const std::string logFile = dir.resolve(config.logFile);
+    if (!log.open(logFile)) return reportFailure(kFileNotWritten, logFile);
+
+    MasterKey masterKey;
+    if (std::uint32_t status = masterKey.load(dir.masterKey())) return reportFailure(status, dir.masterKey());
+    int schema = 0;
+    try {
+        // Brings the schema up to date once, before any session opens its own connection.
+        schema = Store::open(dir.store(), Store::Mode::Existing)->schemaVersion();
+    } catch (const StoreError& e) {
+        log.write("start failed: %s", e.what());
+        return reportFailure(e.status(), e.what());
+    }
+
+    ServerContext context;
+    context.storePath = dir.store();
+    context.identity = {config.domain, kServerVersion};
+    context.dispatcher = &Dispatcher::standard();
+    context.masterKey = &masterKey;
+    context.log = &log;
+    context.decoyHash = makeDecoyHash();
+    if (context.decoyHash.empty()) return reportFailure(kKeyOperationFailed, "no random bytes");
+
+    MTSServerConfig listen;
+    listen.bindAddress = config.listenAddress;
+    listen.port = config.port;
+    listen.keyringFile = dir.serverKdb();
+    listen.keyringStashFile = oxikm::stashFileFor(dir.serverKdb());
+    listen.readTimeoutSec = config.readTimeoutSec;
+    listen.workerThreads = config.workerThreads;
+    MTSServer server(listen, [&context](const MTSPeerInfo& peer) {
+        return std::make_unique<Session>(context, peer);
+    });
+    if (std::uint32_t status = server.start()) {
+        log.write("start failed: status=0x%08X listen=%s:%u", status, config.listenAddress.c_str(),
+                  static_cast<unsigned>(config.port));
+        return reportFailure(status, config.listenAddress + ":" + std::to_string(config.port));
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    StopOnSignal stopper(server);
+
+    const unsigned port = server.port();
+    if (!writeSmallFile(dir.portFile(), std::to_string(port) + "\n"))
+        log.write("the port file %s could not be written", dir.portFile().c_str());
+    log.write("start version=%s domain=%s schema=%d listen=%s:%u workers=%d", kServerVersion, config.domain.c_str(),
+              schema, config.listenAddress.c_str(), port, config.workerThreads);
+    std::printf("oxmgrd: listening on %s:%u\n", config.listenAddress.c_str(), port);
+    std::fflush(stdout);
+
+    server.run();
+
+    ::unlink(dir.portFile().c_str());
+    log.write("stop");
+    return 0;
+}
+
+}  // namespace oxmgrd

@@ -1,0 +1,99 @@
+#include "oxmgrd/server_config.h"
+
+#include "oxmgrd/data_dir.h"
+#include "oxmgrd/credentials.h"
+#include "oxmgrd/status.h"
+#include "runtime/zutil/properties_exceptions.h"
+#include "runtime/zutil/stanza_file_properties.h"
+
+#include <charconv>
+
+namespace oxmgrd {
+
+namespace {
+
+constexpr const char* kStanza = "oxmgrd";
+
+class Reader {
+public:
+    Reader(const ZStanzaFileProperties_6_0& file, std::string& error) : file_(file), error_(error) {}
+    bool ok() const { return ok_; }
+
+    void text(const char* key, std::string& out) {
+        if (!ok_ || !file_.exists(kStanza, key)) return;
+        std::string value = file_.getValue(kStanza, key).str();
+        if (value.empty()) return fail(key);
+        out = std::move(value);
+    }
+
+    template <typename T>
+    void number(const char* key, std::uint64_t min, std::uint64_t max, T& out) {
+        if (!ok_ || !file_.exists(kStanza, key)) return;
+        std::string value = file_.getValue(kStanza, key).str();
+        std::uint64_t n = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < min || n > max)
+            return fail(key);
+        out = static_cast<T>(n);
+    }
+
+    void fail(const char* key) {
+        if (ok_) error_ = std::string("[") + kStanza + "] " + key + " is missing a valid value";
+        ok_ = false;
+    }
+
+private:
+    const ZStanzaFileProperties_6_0& file_;
+    std::string& error_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::string& error) {
+    ZStanzaFileProperties_6_0 file;
+    try {
+        file.load(path.c_str());
+    } catch (const ZException_6_0& e) {
+        error = e.what();
+        return kConfigInvalid;
+    }
+    ServerConfig next;
+    Reader r(file, error);
+    r.text("domain", next.domain);
+    r.text("listen-address", next.listenAddress);
+    r.number("port", 0, 65535, next.port);
+    r.text("log-file", next.logFile);
+    r.number("worker-threads", 1, 256, next.workerThreads);
+    r.number("read-timeout", 1, 86400, next.readTimeoutSec);
+    r.number("credential-lifetime", 1, kMaxCredentialLifetime, next.credentialLifetimeSec);
+    if (r.ok() && !isValidName(next.domain)) r.fail("domain");
+    if (!r.ok()) {
+        error = path + ": " + error;
+        return kConfigInvalid;
+    }
+    out = std::move(next);
+    return 0;
+}
+
+std::uint32_t writeServerConfig(const std::string& path, const ServerConfig& c) {
+    try {
+        ZStanzaFileProperties_6_0 file;
+        file.loadFromString(
+            "# oxmgrd configuration (docs/oxmgrd.md). Relative file names are taken within the data directory.\n"
+            "[oxmgrd]\n");
+        file.setValue(kStanza, "domain", c.domain.c_str());
+        file.setValue(kStanza, "listen-address", c.listenAddress.c_str());
+        file.setValue(kStanza, "port", std::to_string(c.port).c_str());
+        file.setValue(kStanza, "log-file", c.logFile.c_str());
+        file.setValue(kStanza, "worker-threads", std::to_string(c.workerThreads).c_str());
+        file.setValue(kStanza, "read-timeout", std::to_string(c.readTimeoutSec).c_str());
+        file.setValue(kStanza, "credential-lifetime", std::to_string(c.credentialLifetimeSec).c_str());
+        file.store(path.c_str());
+    } catch (const ZException_6_0&) {
+        return kFileNotWritten;
+    }
+    return 0;
+}
+
+}  // namespace oxmgrd

@@ -1,0 +1,157 @@
+#include "oxmgrd/session.h"
+
+#include "oxmgrd/credentials.h"
+#include "oxmgrd/password_hash.h"
+#include "oxmgrd/status.h"
+#include "runtime/mts/client.h"
+#include "runtime/svc/trace.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace oxmgrd {
+
+namespace {
+
+// What the client library sends as the domain when it was given none.
+constexpr const char* kNoDomainMarker = "ByyqKqaruEyEusakjv";
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::uint64_t now() { return static_cast<std::uint64_t>(std::time(nullptr)); }
+
+bool equalsIgnoreAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isOwnDomain(const std::string& requested, const std::string& own) {
+    return requested.empty() || requested == kNoDomainMarker || equalsIgnoreAsciiCase(requested, own);
+}
+
+Session::Session(const ServerContext& server, MTSPeerInfo peer) : server_(server), peer_(std::move(peer)) {}
+
+bool Session::openStore() {
+    if (store_) return true;
+    try {
+        store_ = Store::open(server_.storePath, Store::Mode::Existing);
+        return true;
+    } catch (const StoreError& e) {
+        server_.log->write("store unavailable for %s: %s", peer_.address.c_str(), e.what());
+        return false;
+    }
+}
+
+std::uint32_t Session::authenticate(const std::string& userid, const std::string& password) {
+    std::optional<Principal> principal;
+    std::optional<std::string> hash;
+    {
+        Transaction tx(store_->db(), false);
+        principal = store_->findPrincipal(userid);
+        if (principal) hash = store_->passwordHash(principal->id);
+    }
+    const bool usable = principal && hash && (principal->flags & kAccountValid);
+    // Always one derivation, whether or not the user exists.
+    const bool match = verifyPassword(password, usable ? *hash : server_.decoyHash);
+    if (!usable || !match) return kLoginRefused;
+    principal_ = std::move(principal);
+    return 0;
+}
+
+std::uint32_t Session::bind(int authnMethod, const std::string& userid, const std::string& password,
+                            const std::string& domain) {
+    principal_.reset();
+    std::uint32_t status = 0;
+    if (authnMethod != MTS_AUTHN_PASSWORD) {
+        status = kAuthnMethodUnsupported;
+    } else if (!isOwnDomain(domain, server_.identity.domain)) {
+        status = kDomainUnknown;
+    } else if (!openStore()) {
+        status = kStoreFailure;
+    } else {
+        try {
+            status = authenticate(userid, password);
+        } catch (const StoreError& e) {
+            RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "bind: %s", e.what());
+            status = e.status();
+        }
+    }
+    if (status == 0)
+        server_.log->write("bind user=%s peer=%s ok", printable(userid).c_str(), peer_.address.c_str());
+    else
+        server_.log->write("bind user=%s peer=%s refused status=0x%08X", printable(userid).c_str(),
+                           peer_.address.c_str(), status);
+    return status;
+}
+
+std::uint32_t Session::refuse(std::uint32_t status, std::vector<std::uint8_t>& reply) {
+    NamesResponse response;
+    response.addMsg(status);
+    std::uint32_t encodeStatus = 0;
+    response.encode(reply, encodeStatus);
+    return encodeStatus;
+}
+
+std::uint32_t Session::run(const Principal& principal, const std::vector<std::uint8_t>& request,
+                           std::vector<std::uint8_t>& reply) {
+    const auto start = std::chrono::steady_clock::now();
+    NamesCmd cmd;
+    NamesResponse response;
+    std::uint32_t status = 0;
+    std::uint32_t code = 0;
+    if (!cmd.decode(request, status)) {
+        response.addMsg(status);
+    } else {
+        code = cmd.getCode();
+        status = server_.dispatcher->execute(*store_, principal, server_.identity, cmd, response);
+    }
+    std::uint32_t encodeStatus = 0;
+    response.encode(reply, encodeStatus);
+    const std::string as = principal.id == principal_->id ? "" : " sender=" + printable(principal_->loginId);
+    server_.log->write("command principal=%s%s code=%u status=0x%08X duration=%.3fms",
+                       printable(principal.loginId).c_str(), as.c_str(), static_cast<unsigned>(code),
+                       status ? status : encodeStatus, millisecondsSince(start));
+    return encodeStatus;
+}
+
+std::uint32_t Session::call(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
+    if (!principal_) return refuse(kNotBound, reply);
+    return run(*principal_, request, reply);
+}
+
+std::uint32_t Session::callAsCred(const std::vector<std::uint8_t>& credential,
+                                  const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
+    if (!principal_) return refuse(kNotBound, reply);
+    Principal actAs;
+    std::uint32_t status = 0;
+    try {
+        Transaction tx(store_->db(), false);
+        status = checkDelegation(*store_, *server_.masterKey, *principal_, credential, now(), actAs);
+    } catch (const StoreError& e) {
+        RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "delegation: %s", e.what());
+        status = kStoreFailure;
+    }
+    if (status) {
+        server_.log->write("delegation refused sender=%s status=0x%08X", printable(principal_->loginId).c_str(),
+                           status);
+        return refuse(status, reply);
+    }
+    return run(actAs, request, reply);
+}
+
+void Session::unbind() {
+    if (principal_) server_.log->write("unbind user=%s peer=%s", printable(principal_->loginId).c_str(),
+                                       peer_.address.c_str());
+    principal_.reset();
+}
+
+}  // namespace oxmgrd

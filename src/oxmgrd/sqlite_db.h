@@ -1,0 +1,89 @@
+// A thin RAII layer over one SQLite connection: prepared statements with bound parameters only,
+// and a failure of any call becomes a StoreError (never a half-checked return code).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace oxmgrd {
+
+class StoreError : public std::runtime_error {
+public:
+    StoreError(std::uint32_t status, const std::string& what) : std::runtime_error(what), status_(status) {}
+    std::uint32_t status() const { return status_; }
+
+private:
+    std::uint32_t status_;
+};
+
+class Statement;
+
+class Database {
+public:
+    // Opens path (which must exist unless create is set); throws StoreError.
+    Database(const std::string& path, bool create);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    // Runs fixed SQL text (schema, pragmas, transaction control); never text built from input.
+    void exec(const char* sql);
+    Statement prepare(const char* sql);
+    [[noreturn]] void fail(const char* what) const;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(Database& db, const char* sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+
+    // Parameters are numbered from 1.
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, std::int64_t value);
+    Statement& bindNull(int index);
+
+    // Ready to run again with new parameters.
+    void reset();
+    // True when a row is ready, false when the statement is done.
+    bool step();
+    // Steps to the end; the statement must produce no row.
+    void run();
+
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
+    bool isNull(int column) const;
+
+private:
+    Database& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN (IMMEDIATE for writers, so that a writer waits for the lock up front instead of failing
+// on upgrade) ... COMMIT; rolled back unless committed.
+class Transaction {
+public:
+    Transaction(Database& db, bool write);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+}  // namespace oxmgrd

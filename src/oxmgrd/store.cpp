@@ -1,0 +1,127 @@
+#include "oxmgrd/store.h"
+
+#include <ctime>
+
+namespace oxmgrd {
+
+namespace {
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+bool isConstraintViolation(Database& db) {
+    return (sqlite3_extended_errcode(db.handle()) & 0xFF) == SQLITE_CONSTRAINT;
+}
+
+// Runs an INSERT that may hit a UNIQUE constraint: false when it did.
+bool insertUnlessTaken(Database& db, Statement& insert) {
+    try {
+        insert.run();
+        return true;
+    } catch (const StoreError&) {
+        if (isConstraintViolation(db)) return false;
+        throw;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Store> Store::open(const std::string& path, Mode mode, std::span<const Migration> migrations) {
+    std::unique_ptr<Store> store(new Store(path, mode == Mode::Create));
+    migrate(store->db_, migrations);
+    return store;
+}
+
+std::optional<Principal> Store::findPrincipal(const std::string& loginId) {
+    Statement q = db_.prepare(
+        "SELECT id, login_id, dn, cn, sn, description, flags FROM principals WHERE login_id = ?1");
+    q.bind(1, loginId);
+    if (!q.step()) return std::nullopt;
+    Principal p;
+    p.id = q.integer(0);
+    p.loginId = q.text(1);
+    p.dn = q.text(2);
+    p.cn = q.text(3);
+    p.sn = q.text(4);
+    p.description = q.text(5);
+    p.flags = static_cast<std::uint32_t>(q.integer(6));
+    return p;
+}
+
+std::optional<std::string> Store::passwordHash(std::int64_t principalId) {
+    Statement q = db_.prepare("SELECT password_hash FROM principals WHERE id = ?1");
+    q.bind(1, principalId);
+    if (!q.step() || q.isNull(0)) return std::nullopt;
+    return q.text(0);
+}
+
+std::optional<std::int64_t> Store::addPrincipal(const NewPrincipal& p) {
+    Statement insert = db_.prepare(
+        "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)");
+    insert.bind(1, p.loginId).bind(2, p.dn).bind(3, p.cn).bind(4, p.sn).bind(5, p.description);
+    if (p.passwordHash.empty())
+        insert.bindNull(6);
+    else
+        insert.bind(6, p.passwordHash);
+    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, now());
+    if (!insertUnlessTaken(db_, insert)) return std::nullopt;
+    return sqlite3_last_insert_rowid(db_.handle());
+}
+
+std::optional<std::int64_t> Store::findGroup(const std::string& groupId) {
+    Statement q = db_.prepare("SELECT id FROM groups WHERE group_id = ?1");
+    q.bind(1, groupId);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
+}
+
+std::optional<std::int64_t> Store::addGroup(const NewGroup& g) {
+    Statement insert = db_.prepare(
+        "INSERT INTO groups (group_id, dn, cn, description, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, now());
+    if (!insertUnlessTaken(db_, insert)) return std::nullopt;
+    return sqlite3_last_insert_rowid(db_.handle());
+}
+
+bool Store::addMember(std::int64_t groupRef, std::int64_t principalRef) {
+    Statement insert = db_.prepare("INSERT OR IGNORE INTO memberships (group_ref, principal_ref) VALUES (?1, ?2)");
+    insert.bind(1, groupRef).bind(2, principalRef).run();
+    return sqlite3_changes(db_.handle()) > 0;
+}
+
+bool Store::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
+    Statement q = db_.prepare(
+        "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref"
+        " WHERE m.principal_ref = ?1 AND g.group_id = ?2");
+    for (const char* group : groupIds) {
+        q.reset();
+        if (q.bind(1, principalId).bind(2, group).step()) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Store::groupsOf(std::int64_t principalId) {
+    Statement q = db_.prepare(
+        "SELECT g.group_id FROM memberships m JOIN groups g ON g.id = m.group_ref"
+        " WHERE m.principal_ref = ?1 ORDER BY g.group_id");
+    q.bind(1, principalId);
+    std::vector<std::string> out;
+    while (q.step()) out.push_back(q.text(0));
+    return out;
+}
+
+std::optional<std::string> Store::setting(const std::string& name) {
+    Statement q = db_.prepare("SELECT value FROM settings WHERE name = ?1");
+    q.bind(1, name);
+    if (!q.step()) return std::nullopt;
+    return q.text(0);
+}
+
+void Store::setSetting(const std::string& name, const std::string& value) {
+    db_.prepare("INSERT INTO settings (name, value) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET value = ?2")
+        .bind(1, name)
+        .bind(2, value)
+        .run();
+}
+
+}  // namespace oxmgrd

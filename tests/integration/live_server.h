@@ -1,0 +1,69 @@
+// A live oxmgrd for integration tests: `oxmgrd init` into a fresh temporary directory with a known
+// administrator password, then `oxmgrd serve --port 0` as a child process, found by the
+// "listening" line it prints. The destructor stops the server with SIGTERM (SIGKILL after a
+// bounded wait) and removes the directory: no process or file is left behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oxmgrd_it {
+
+// What a run of the oxmgrd tool gave.
+struct ToolRun {
+    int exitStatus = -1;  // -1: it did not exit by itself within the limit (it was killed)
+    std::string output;   // standard output and standard error together
+};
+
+// Runs the oxmgrd binary with args (no shell), stdin from /dev/null.
+ToolRun runOxmgrd(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60));
+
+class LiveServer {
+public:
+    // Makes the domain and starts the server; check ok() (and error()) before use.
+    LiveServer();
+    ~LiveServer();
+    LiveServer(const LiveServer&) = delete;
+    LiveServer& operator=(const LiveServer&) = delete;
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    std::uint16_t port() const { return port_; }
+    const std::string& dataDir() const { return dataDir_; }
+    std::string clientRvConf() const { return dataDir_ + "/client/rv.conf"; }
+    std::string logFile() const { return dataDir_ + "/oxmgrd.log"; }
+    const std::string& adminUser() const { return admin_; }
+    const std::string& adminPassword() const { return adminPassword_; }
+
+    // oxmgrd adduser with a password and extra flags ("--admin", "--delegator"); the exit status.
+    int addUser(const std::string& user, const std::string& password, const std::vector<std::string>& flags = {});
+    // oxmgrd credential for user; empty when the tool failed.
+    std::vector<std::uint8_t> credential(const std::string& user, unsigned lifetimeSeconds = 3600);
+
+    // Sends SIGTERM and waits up to limit; the exit status, or -1 when it had to be killed.
+    int stop(std::chrono::seconds limit = std::chrono::seconds(15));
+    bool running() const { return pid_ > 0; }
+
+    std::string readFile(const std::string& path) const;
+
+private:
+    bool init();
+    bool start();
+    std::string writeSecret(const std::string& name, const std::string& text);
+
+    std::string tempDir_;
+    std::string dataDir_;
+    std::string admin_ = "sec_master";
+    std::string adminPassword_ = "Adm1n-pass-phrase";
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+    int files_ = 0;
+    std::string error_;
+};
+
+}  // namespace oxmgrd_it

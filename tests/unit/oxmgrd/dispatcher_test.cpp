@@ -1,0 +1,136 @@
+#include "oxmgrd/dispatcher.h"
+
+#include "oxmgrd/status.h"
+#include "store_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace oxmgrd;
+
+namespace {
+
+constexpr std::uint32_t kAny = 90001, kAdmin = 90002, kSelf = 90003, kFailing = 90004, kBroken = 90005;
+
+// Each handler leaves a mark in the store, so a test can see whether it ran and was committed.
+void mark(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
+    ctx.store.setSetting("ran", ctx.principal.loginId);
+    reply.payload().addStringValue("principal", ctx.principal.loginId.c_str());
+}
+void markThenFail(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    mark(ctx, request, reply);
+    reply.addMsg(kUserUnknown);
+}
+void throwStoreError(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    mark(ctx, request, reply);
+    throw StoreError(kStoreFailure, "disk full");
+}
+
+constexpr CommandSpec kTestCommands[] = {
+    {kAny, "test.any", Access::AnyPrincipal, true, mark},
+    {kAdmin, "test.admin", Access::Administrators, true, mark},
+    {kSelf, "test.self", Access::AdministratorsOrSelf, true, mark},
+    {kFailing, "test.failing", Access::Administrators, true, markThenFail},
+    {kBroken, "test.broken", Access::AnyPrincipal, true, throwStoreError},
+};
+
+class DispatcherTest : public oxmgrd_test::StoreFixture {
+protected:
+    std::uint32_t run(const Principal& who, std::uint32_t code, const char* loginid = nullptr) {
+        NamesCmd cmd(code);
+        if (loginid) cmd.payload().addStringValue("loginid", loginid);
+        reply = NamesResponse();
+        return dispatcher.execute(*store, who, server, cmd, reply);
+    }
+    std::optional<std::string> ranAs() {
+        Transaction tx(store->db(), false);
+        std::optional<std::string> who = store->setting("ran");
+        return who;
+    }
+    void forget() {
+        Transaction tx(store->db(), true);
+        store->db().exec("DELETE FROM settings WHERE name = 'ran'");
+        tx.commit();
+    }
+
+    Dispatcher dispatcher{std::span<const CommandSpec>(kTestCommands)};
+    ServerIdentity server{"T", "1.0"};
+    NamesResponse reply;
+};
+
+TEST_F(DispatcherTest, AuthorizationFollowsTheTable) {
+    struct Case {
+        const char* what;
+        const Principal& who;
+        std::uint32_t code;
+        const char* loginid;
+        std::uint32_t status;
+    } cases[] = {
+        {"any principal", plain, kAny, nullptr, 0},
+        {"administrative, by an administrator", admin, kAdmin, nullptr, 0},
+        {"administrative, by a plain user", plain, kAdmin, nullptr, kNotAuthorized},
+        {"administrative, by a delegator", deleg, kAdmin, nullptr, kNotAuthorized},
+        {"self", plain, kSelf, "plain", 0},
+        {"self, other case", plain, kSelf, "PLAIN", 0},
+        {"someone else", plain, kSelf, "admin", kNotAuthorized},
+        {"someone else without a name", plain, kSelf, nullptr, kNotAuthorized},
+        {"someone else, by an administrator", admin, kSelf, "plain", 0},
+        {"unknown code", admin, 99999, nullptr, kUnknownCommand},
+    };
+    for (const Case& t : cases) {
+        forget();
+        EXPECT_EQ(run(t.who, t.code, t.loginid), t.status) << t.what;
+        EXPECT_EQ(reply.isOk(), t.status == 0) << t.what;
+        if (t.status == 0) {
+            EXPECT_EQ(ranAs(), t.who.loginId) << t.what;
+            EXPECT_EQ(reply.payload().getStringValue("principal").str(), t.who.loginId) << t.what;
+        } else {
+            EXPECT_EQ(reply.firstStatus(), t.status) << t.what;
+            EXPECT_FALSE(ranAs()) << t.what << ": the handler ran";
+        }
+    }
+}
+
+TEST_F(DispatcherTest, MembershipIsReadAtEveryCommand) {
+    EXPECT_EQ(run(plain, kAdmin), kNotAuthorized);
+    {
+        Transaction tx(store->db(), true);
+        store->addMember(admins, plain.id);
+        tx.commit();
+    }
+    EXPECT_EQ(run(plain, kAdmin), 0u);
+}
+
+TEST_F(DispatcherTest, OnlyAnOkReplyIsCommitted) {
+    EXPECT_EQ(run(admin, kFailing), kUserUnknown);
+    EXPECT_FALSE(ranAs());
+
+    EXPECT_EQ(run(admin, kBroken), kStoreFailure);
+    EXPECT_FALSE(ranAs());
+    // The failure replaces whatever the handler had put in the reply.
+    EXPECT_EQ(reply.getMsgCount(), 1u);
+    EXPECT_TRUE(reply.payload().isEmpty());
+}
+
+TEST(DispatcherTable, ACodeMayBeInOnlyOneRow) {
+    const CommandSpec a[] = {{1, "a", Access::AnyPrincipal, false, mark}};
+    const CommandSpec b[] = {{2, "b", Access::AnyPrincipal, false, mark}, {1, "c", Access::Administrators, false, mark}};
+    EXPECT_THROW(Dispatcher({std::span<const CommandSpec>(a), std::span<const CommandSpec>(b)}), std::logic_error);
+}
+
+TEST_F(DispatcherTest, ConfigurationQueryAnswersAnyPrincipal) {
+    const CommandSpec* spec = Dispatcher::standard().find(13400);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->access, Access::AnyPrincipal);
+    EXPECT_FALSE(spec->writes);
+
+    NamesCmd cmd(13400);
+    EXPECT_EQ(Dispatcher::standard().execute(*store, plain, server, cmd, reply), 0u);
+    const RVObject& conf = reply.payload();
+    EXPECT_EQ(conf.getStringValue("LDAP").str(), "TRUE");
+    for (const char* other : {"active_directory", "active_directory_multidomain", "Keystone"})
+        EXPECT_EQ(conf.getStringValue(other).str(), "FALSE") << other;
+    EXPECT_EQ(conf.getStringValue("domain").str(), "T");
+    EXPECT_EQ(conf.getStringValue("principal").str(), "plain");
+}
+
+}  // namespace

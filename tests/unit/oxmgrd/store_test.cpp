@@ -1,0 +1,120 @@
+#include "oxmgrd/status.h"
+#include "oxmgrd/store.h"
+#include "store_fixture.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+using namespace oxmgrd;
+
+namespace {
+
+std::int64_t count(Database& db, const char* sql) {
+    Statement q = db.prepare(sql);
+    q.step();
+    return q.integer(0);
+}
+
+TEST(StoreSchema, ANewStoreIsPrivateInWalModeAtTheLatestVersion) {
+    testpki::TempDir dir;
+    const std::string path = dir.file("store.db");
+    auto store = Store::open(path, Store::Mode::Create);
+    EXPECT_EQ(store->schemaVersion(), storeMigrations().back().version);
+    Statement mode = store->db().prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.text(0), "wal");
+    for (const char* table : {"principals", "groups", "memberships", "settings", "schema_migrations"}) {
+        Statement q = store->db().prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        EXPECT_TRUE(q.bind(1, table).step()) << table;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Create never takes over an existing file; Existing never makes one.
+    EXPECT_THROW(Store::open(path, Store::Mode::Create), StoreError);
+    EXPECT_THROW(Store::open(dir.file("missing.db"), Store::Mode::Existing), StoreError);
+}
+
+TEST(StoreSchema, MigratesOnlyWhatIsMissingAndRefusesANewerStore) {
+    const Migration v1[] = {{1, "one", "CREATE TABLE t (x INTEGER)"}};
+    const Migration v2[] = {v1[0], {2, "two", "ALTER TABLE t ADD COLUMN y INTEGER; INSERT INTO t VALUES (1, 2)"}};
+    testpki::TempDir dir;
+    const std::string path = dir.file("store.db");
+    EXPECT_EQ(Store::open(path, Store::Mode::Create, v1)->schemaVersion(), 1);
+    {
+        auto store = Store::open(path, Store::Mode::Existing, v2);
+        EXPECT_EQ(store->schemaVersion(), 2);
+        EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM schema_migrations"), 2);
+    }
+    // Opening again applies nothing twice.
+    EXPECT_EQ(count(Store::open(path, Store::Mode::Existing, v2)->db(), "SELECT COUNT(*) FROM t"), 1);
+    try {
+        Store::open(path, Store::Mode::Existing, v1);
+        ADD_FAILURE() << "a store newer than the server was opened";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.status(), kStoreTooNew);
+    }
+    // A failing migration leaves the store as it was.
+    const Migration broken[] = {v2[0], v2[1], {3, "three", "CREATE TABLE u (x); THIS IS NOT SQL"}};
+    EXPECT_THROW(Store::open(path, Store::Mode::Existing, broken), StoreError);
+    auto store = Store::open(path, Store::Mode::Existing, v2);
+    EXPECT_EQ(store->schemaVersion(), 2);
+    EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'u'"), 0);
+}
+
+using StoreTest = oxmgrd_test::StoreFixture;
+
+TEST_F(StoreTest, NamesAreUniqueRegardlessOfCase) {
+    Transaction tx(store->db(), true);
+    NewPrincipal p;
+    p.loginId = "PLAIN";
+    p.dn = "cn=other,o=T";
+    EXPECT_FALSE(store->addPrincipal(p));
+    p.loginId = "other";
+    p.dn = "CN=PLAIN,O=T";
+    EXPECT_FALSE(store->addPrincipal(p));
+    p.dn = "cn=other,o=T";
+    EXPECT_TRUE(store->addPrincipal(p));
+    EXPECT_FALSE(store->addGroup({"Administrators", "cn=x,o=T", "", ""}));
+
+    std::optional<Principal> found = store->findPrincipal("Plain");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->loginId, "plain");
+    EXPECT_EQ(found->dn, "cn=plain,o=T");
+    EXPECT_TRUE(store->passwordHash(found->id));
+    EXPECT_FALSE(store->passwordHash(store->findPrincipal("other")->id));  // made without a password
+    EXPECT_FALSE(store->findPrincipal("nobody"));
+}
+
+TEST_F(StoreTest, MembershipsAndSettings) {
+    Transaction tx(store->db(), true);
+    const char* const adminsOnly[] = {kAdministratorsGroup};
+    const char* const either[] = {kAdministratorsGroup, kDelegatorsGroup};
+    EXPECT_TRUE(store->isMemberOfAny(admin.id, adminsOnly));
+    EXPECT_FALSE(store->isMemberOfAny(deleg.id, adminsOnly));
+    EXPECT_TRUE(store->isMemberOfAny(deleg.id, either));
+    EXPECT_FALSE(store->isMemberOfAny(plain.id, either));
+    EXPECT_FALSE(store->addMember(admins, admin.id));  // already a member
+    EXPECT_TRUE(store->addMember(admins, deleg.id));
+    EXPECT_EQ(store->groupsOf(deleg.id), (std::vector<std::string>{"administrators", "delegators"}));
+
+    EXPECT_FALSE(store->setting("domain"));
+    store->setSetting("domain", "One");
+    store->setSetting("domain", "Two");
+    EXPECT_EQ(store->setting("domain"), "Two");
+}
+
+TEST_F(StoreTest, UncommittedTransactionsLeaveNoTrace) {
+    {
+        Transaction tx(store->db(), true);
+        store->setSetting("kept", "no");
+    }
+    {
+        Transaction tx(store->db(), false);
+        EXPECT_FALSE(store->setting("kept"));
+    }
+}
+
+}  // namespace
