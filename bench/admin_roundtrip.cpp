@@ -33,8 +33,11 @@ oxadmin_context login() {
 
 // 13400 has an empty request; its reply names the registry flags. The bare reference uses
 // request and reply sizes of the same order (see the closing note for the measured sizes).
-void BM_BareTls13PingPong(benchmark::State& state) { oxbench::BareTls13PingPong(state); }
+void BM_BareTls13PingPong(benchmark::State& state) { oxbench::BareTls13PingPong(state, false); }
 BENCHMARK(BM_BareTls13PingPong)->Args({200, 300})->UseRealTime();
+// The fair reference: like oxmgrd, the server end is another process.
+void BM_BareTls13PingPongTwoProcesses(benchmark::State& state) { oxbench::BareTls13PingPong(state, true); }
+BENCHMARK(BM_BareTls13PingPongTwoProcesses)->Args({200, 300})->UseRealTime();
 
 // Each benchmark thread has its own context, so two threads are two clients.
 void BM_AdminRoundTrip13400(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,7 +80,7 @@ bool readAll(SSL* ssl, std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-void BareTls13PingPong(benchmark::State& state) {
+void BareTls13PingPong(benchmark::State& state, bool serverInChildProcess) {
     const auto requestBytes = static_cast<std::size_t>(state.range(0));
     const auto replyBytes = static_cast<std::size_t>(state.range(1));
     auto serverCtx = domain().context(true), clientCtx = domain().context(false);
@@ -92,7 +93,7 @@ void BareTls13PingPong(benchmark::State& state) {
     ::listen(listener, 1);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
 
-    std::thread server([&] {
+    auto serve = [&] {
         int fd = ::accept(listener, nullptr, nullptr);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -105,7 +106,19 @@ void BareTls13PingPong(benchmark::State& state) {
             }
         SSL_free(ssl);
         ::close(fd);
-    });
+    };
+    // A server in another process pays what a real server pays: a switch between address spaces.
+    pid_t child = -1;
+    std::thread server;
+    if (serverInChildProcess) {
+        child = ::fork();
+        if (child == 0) {
+            serve();
+            ::_exit(0);
+        }
+    } else {
+        server = std::thread(serve);
+    }
 
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
@@ -127,7 +140,8 @@ void BareTls13PingPong(benchmark::State& state) {
     state.SetLabel(SSL_get_version(ssl));
     SSL_shutdown(ssl);
     ::shutdown(fd, SHUT_WR);
-    server.join();
+    if (server.joinable()) server.join();
+    if (child > 0) ::waitpid(child, nullptr, 0);
     SSL_free(ssl);
     ::close(fd);
     ::close(listener);

@@ -32,7 +32,8 @@ struct Domain {
 
 Domain& domain();
 
-// One round trip per iteration: state.range(0) request bytes, state.range(1) reply bytes.
-void BareTls13PingPong(benchmark::State& state);
+// One round trip per iteration: state.range(0) request bytes, state.range(1) reply bytes. The
+// server end runs on a thread of this process, or in a child process like a real server.
+void BareTls13PingPong(benchmark::State& state, bool serverInChildProcess = false);
 
 }  // namespace oxbench
