@@ -18,8 +18,8 @@
 namespace {
 
 oxmgrd_it::LiveServer& server() {
-    static auto* s = new oxmgrd_it::LiveServer;  // stopped by the operating system at exit
-    return *s;
+    static oxmgrd_it::LiveServer s;  // stopped, and its directory removed, at exit
+    return s;
 }
 
 oxadmin_context login() {
