@@ -12,12 +12,47 @@
 
 namespace oxmgrd {
 
+namespace {
+
+// --count: PREFIX1..PREFIXN in one transaction, without passwords (they cannot log in until an
+// administrator sets one): loads a directory in seconds, where hashing would take minutes.
+int addUsersWithoutPasswords(DomainFiles& domain, const std::string& prefix, std::uint64_t count) {
+    try {
+        std::unique_ptr<Store> store = Store::open(domain.dir.store(), Store::Mode::Existing);
+        Transaction tx(store->db(), true);
+        for (std::uint64_t i = 1; i <= count; ++i) {
+            NewPrincipal p;
+            p.loginId = prefix + std::to_string(i);
+            p.dn = "cn=" + p.loginId + ",o=" + domain.config.domain;
+            p.cn = p.sn = p.loginId;
+            if (!store->addPrincipal(p)) return reportFailure(kUserExists, p.loginId);
+        }
+        tx.commit();
+    } catch (const StoreError& e) {
+        return reportFailure(e.status(), e.what());
+    }
+    domain.log.write("adduser users=%s1..%s%llu without passwords", prefix.c_str(), prefix.c_str(),
+                     static_cast<unsigned long long>(count));
+    std::printf("oxmgrd: %llu users added\n", static_cast<unsigned long long>(count));
+    return 0;
+}
+
+}  // namespace
+
 int runAddUser(const Options& o) {
     const std::string user = o.get("user");
     if (!isValidName(user)) return reportUsage("--user: 1 to 64 of A-Z a-z 0-9 . _ - @");
+    std::optional<std::uint64_t> count;
+    if (o.has("count")) {
+        count = parseNumber(o.get("count"), 1, 1000000);
+        if (!count) return reportUsage("--count: 1 to 1000000");
+        if (o.has("password") || o.has("password-file") || o.flag("admin") || o.flag("delegator"))
+            return reportUsage("--count adds users without passwords or groups");
+    }
     DomainFiles domain(o.get("data"));
     std::string detail;
     if (std::uint32_t status = domain.load(detail)) return reportFailure(status, detail);
+    if (count) return addUsersWithoutPasswords(domain, user, *count);
 
     std::string password;
     if (std::uint32_t status = readPassword(o, password, detail)) return reportFailure(status, detail);

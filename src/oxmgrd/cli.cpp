@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "              [--password P | --password-file F]   (else the password is read from standard input)\n"
     "  oxmgrd serve --data DIR [--port N] [--listen ADDR]\n"
     "  oxmgrd adduser --data DIR --user NAME [--password P | --password-file F] [--admin] [--delegator]\n"
+    "  oxmgrd adduser --data DIR --user PREFIX --count N   (users PREFIX1..PREFIXN without passwords)\n"
     "  oxmgrd credential --data DIR --user NAME [--lifetime SECONDS] [--out FILE]\n"
     "See docs/oxmgrd.md.\n";
 

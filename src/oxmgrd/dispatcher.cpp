@@ -22,7 +22,7 @@ Dispatcher::Dispatcher(std::initializer_list<std::span<const CommandSpec>> famil
 }
 
 const Dispatcher& Dispatcher::standard() {
-    static const Dispatcher table{configurationCommands()};
+    static const Dispatcher table{configurationCommands(), userCommands(), groupCommands(), policyCommands()};
     return table;
 }
 
@@ -44,7 +44,7 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
             reply.addMsg(status);
             return status;
         }
-        CommandContext ctx{store, principal, server};
+        CommandContext ctx{store, principal, server, spec->code};
         spec->handler(ctx, cmd.payload(), reply);
         if (reply.isOk()) tx.commit();
         return replyStatus(reply);

@@ -4,6 +4,7 @@
 // is committed only when the reply is ok.
 #pragma once
 
+#include "adminapi/commands/catalog.h"
 #include "oxmgrd/authorization.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
@@ -29,6 +30,7 @@ struct CommandContext {
     Store& store;
     const Principal& principal;  // the principal the command runs as
     const ServerIdentity& server;
+    std::uint32_t code;  // the command's (one handler may serve several)
 };
 
 // Fills reply: its payload, and a message (addMsg) for every failure. A reply that is not ok
@@ -42,6 +44,23 @@ struct CommandSpec {
     bool writes;  // takes the store's write lock up front
     CommandHandler handler;
 };
+
+// The access rule of the catalogue's Access.
+constexpr Access accessOf(oxcat::Access access) {
+    switch (access) {
+        case oxcat::Access::AnyPrincipal: return Access::AnyPrincipal;
+        case oxcat::Access::Administrators: return Access::Administrators;
+        case oxcat::Access::AdministratorsOrSelf: return Access::AdministratorsOrSelf;
+    }
+    return Access::Administrators;
+}
+
+// A row whose name, access rule and write flag are the command catalogue's; a code the catalogue
+// does not hold fails to compile where the row is constexpr.
+constexpr CommandSpec catalogued(std::uint32_t code, CommandHandler handler) {
+    const oxcat::Command& row = *oxcat::find(code);
+    return CommandSpec{code, row.method, accessOf(row.access), row.modifies, handler};
+}
 
 class Dispatcher {
 public:
@@ -67,5 +86,8 @@ std::uint32_t replyStatus(const OXCmdResponse& reply);
 
 // The families (one file each).
 std::span<const CommandSpec> configurationCommands();
+std::span<const CommandSpec> userCommands();
+std::span<const CommandSpec> groupCommands();
+std::span<const CommandSpec> policyCommands();
 
 }  // namespace oxmgrd

@@ -107,10 +107,10 @@ std::uint32_t createStore(const DataDir& dir, const std::string& domain, const s
         std::optional<std::int64_t> adminId = store->addPrincipal(p);
         std::optional<std::int64_t> admins = store->addGroup(
             {kAdministratorsGroup, std::string("cn=") + kAdministratorsGroup + ",o=" + domain, kAdministratorsGroup,
-             "Administrators of the domain"});
+             "Administrators of the domain", ""});
         std::optional<std::int64_t> delegators = store->addGroup(
             {kDelegatorsGroup, std::string("cn=") + kDelegatorsGroup + ",o=" + domain, kDelegatorsGroup,
-             "Principals that may act for others with a delegated credential"});
+             "Principals that may act for others with a delegated credential", ""});
         if (!adminId || !admins || !delegators) return kStoreFailure;
         store->addMember(*admins, *adminId);
         tx.commit();

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         parsed = options.parse(argc, argv, 2, {"data", "port", "listen"}, {}, error);
         run = runServe;
     } else if (command == "adduser") {
-        parsed = options.parse(argc, argv, 2, {"data", "user", "password", "password-file"}, {"admin", "delegator"},
+        parsed = options.parse(argc, argv, 2, {"data", "user", "password", "password-file", "count"}, {"admin", "delegator"},
                                error);
         run = runAddUser;
     } else if (command == "credential") {

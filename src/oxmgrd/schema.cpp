@@ -45,8 +45,28 @@ CREATE TABLE memberships (
 CREATE INDEX memberships_by_principal ON memberships(principal_ref);
 )sql";
 
+// Version 2: registry entries that are not (or no longer) users or groups of the domain, the
+// state that account policy needs at login, and per-user policy values. Global policy values live
+// in settings under "policy.<name>".
+constexpr const char* kPolicySchema = R"sql(
+ALTER TABLE principals ADD COLUMN is_user INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE principals ADD COLUMN auth_mech TEXT NOT NULL DEFAULT 'DCE';
+ALTER TABLE principals ADD COLUMN password_changed_at INTEGER;
+ALTER TABLE principals ADD COLUMN failed_logins INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE principals ADD COLUMN locked_at INTEGER;
+ALTER TABLE groups ADD COLUMN is_group INTEGER NOT NULL DEFAULT 1;
+UPDATE principals SET password_changed_at = updated_at;
+CREATE TABLE user_policy (
+    principal_ref INTEGER NOT NULL REFERENCES principals(id) ON DELETE CASCADE,
+    name          TEXT NOT NULL,
+    value         TEXT NOT NULL,
+    PRIMARY KEY (principal_ref, name)
+) WITHOUT ROWID;
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "directory: principals, groups, memberships, settings", kDirectorySchema},
+    {2, "policy: registry entries, login state, per-user policy", kPolicySchema},
 };
 
 void ensureLedger(Database& db) {

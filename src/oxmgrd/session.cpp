@@ -2,6 +2,7 @@
 
 #include "oxmgrd/credentials.h"
 #include "oxmgrd/password_hash.h"
+#include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/status.h"
 #include "runtime/mts/client.h"
 #include "runtime/svc/trace.h"
@@ -51,18 +52,61 @@ bool Session::openStore() {
     }
 }
 
-std::uint32_t Session::authenticate(const std::string& userid, const std::string& password) {
+// The order of the checks keeps the password secret: a locked account is refused without the
+// password being tried (so guesses during a lockout learn nothing), and the account's expiry,
+// time-of-day window and password expiry are reported only to a caller who gave the right
+// password. Every path costs one derivation. reason says why for the log; the client gets the
+// status alone.
+std::uint32_t Session::authenticate(const std::string& userid, const std::string& password, const char*& reason) {
+    const auto at = static_cast<std::int64_t>(now());
     std::optional<Principal> principal;
     std::optional<std::string> hash;
+    Lockout lockout = Lockout::None;
     {
         Transaction tx(store_->db(), false);
         principal = store_->findPrincipal(userid);
         if (principal) hash = store_->passwordHash(principal->id);
+        if (principal) lockout = lockoutState(*store_, *principal, at);
     }
-    const bool usable = principal && hash && (principal->flags & kAccountValid);
+    const bool usable = principal && hash && (principal->flags & kAccountValid) && lockout != Lockout::Active;
     // Always one derivation, whether or not the user exists.
     const bool match = verifyPassword(password, usable ? *hash : server_.decoyHash);
-    if (!usable || !match) return kLoginRefused;
+    auto refused = [&reason](const char* why, std::uint32_t status) {
+        reason = why;
+        return status;
+    };
+    if (!principal) return refused("unknown-user", kLoginRefused);
+    if (!hash) return refused("no-password", kLoginRefused);
+    if (!(principal->flags & kAccountValid)) return refused("account-disabled", kLoginRefused);
+    if (lockout == Lockout::Active) return refused("account-locked", kAccountLocked);
+
+    // Under the write lock, from a fresh read: concurrent binds of the same user count every
+    // failure, and a lock another bind set meanwhile holds.
+    Transaction tx(store_->db(), true);
+    principal = store_->findPrincipal(userid);
+    if (!principal) return refused("unknown-user", kLoginRefused);
+    lockout = lockoutState(*store_, *principal, at);
+    if (lockout == Lockout::Active) return refused("account-locked", kAccountLocked);
+    if (lockout == Lockout::Ended) {
+        store_->clearLoginFailures(principal->id);
+        principal->failedLogins = 0;
+        principal->lockedAt.reset();
+    }
+    if (!match) {
+        const bool lock = failureLocks(*store_, *principal);
+        store_->recordLoginFailure(principal->id, lock, at);
+        tx.commit();
+        reason = lock ? "wrong-password locked" : "wrong-password";
+        return kLoginRefused;
+    }
+    std::uint32_t status = checkLoginPolicy(*store_, *principal, at);
+    if (status == 0 && principal->failedLogins != 0) store_->clearLoginFailures(principal->id);
+    tx.commit();
+    if (status) {
+        reason = status == kAccountExpired ? "account-expired" : status == kOutsideAccessTime ? "outside-access-time"
+                                                                                               : "password-expired";
+        return status;
+    }
     principal_ = std::move(principal);
     return 0;
 }
@@ -71,6 +115,7 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
                             const std::string& domain) {
     principal_.reset();
     std::uint32_t status = 0;
+    const char* reason = "";
     if (authnMethod != MTS_AUTHN_PASSWORD) {
         status = kAuthnMethodUnsupported;
     } else if (!isOwnDomain(domain, server_.identity.domain)) {
@@ -79,7 +124,7 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
         status = kStoreFailure;
     } else {
         try {
-            status = authenticate(userid, password);
+            status = authenticate(userid, password, reason);
         } catch (const StoreError& e) {
             RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "bind: %s", e.what());
             status = e.status();
@@ -88,8 +133,8 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
     if (status == 0)
         server_.log->write("bind user=%s peer=%s ok", printable(userid).c_str(), peer_.address.c_str());
     else
-        server_.log->write("bind user=%s peer=%s refused status=0x%08X", printable(userid).c_str(),
-                           peer_.address.c_str(), status);
+        server_.log->write("bind user=%s peer=%s refused status=0x%08X%s%s", printable(userid).c_str(),
+                           peer_.address.c_str(), status, *reason ? " reason=" : "", reason);
     return status;
 }
 

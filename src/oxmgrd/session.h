@@ -42,7 +42,7 @@ public:
 private:
     // Opens this session's store connection on first use; false (logged) when it cannot.
     bool openStore();
-    std::uint32_t authenticate(const std::string& userid, const std::string& password);
+    std::uint32_t authenticate(const std::string& userid, const std::string& password, const char*& reason);
     // Decodes and runs request as principal; sender is who sent it (for the log).
     std::uint32_t run(const Principal& principal, const std::vector<std::uint8_t>& request,
                       std::vector<std::uint8_t>& reply);

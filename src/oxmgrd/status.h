@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kUserExists = 0x14C01259u;
 inline constexpr std::uint32_t kUserUnknown = 0x14C012F7u;
 inline constexpr std::uint32_t kGroupUnknown = 0x14C012F8u;
 inline constexpr std::uint32_t kKeyOperationFailed = 0x15E3A075u;
+inline constexpr std::uint32_t kObjectExists = 0x1005B1CCu;    // a DN (registry entry) that is taken
+inline constexpr std::uint32_t kObjectUnknown = 0x1005B300u;   // no registry entry with that DN
+inline constexpr std::uint32_t kAlreadyMember = 0x14C0179Eu;
 
 // The server's own.
 inline constexpr std::uint32_t kUnknownCommand = 0x15E40001u;
@@ -30,6 +33,22 @@ inline constexpr std::uint32_t kConfigInvalid = 0x15E4000Au;
 inline constexpr std::uint32_t kDomainExists = 0x15E4000Bu;
 inline constexpr std::uint32_t kMasterKeyUnusable = 0x15E4000Cu;
 inline constexpr std::uint32_t kFileNotWritten = 0x15E4000Du;
+// Password rules (policy_enforcement.h), one status per rule so that a caller can say which.
+inline constexpr std::uint32_t kPasswordTooShort = 0x15E40010u;
+inline constexpr std::uint32_t kPasswordFewAlphas = 0x15E40011u;
+inline constexpr std::uint32_t kPasswordFewNonAlphas = 0x15E40012u;
+inline constexpr std::uint32_t kPasswordRepeats = 0x15E40013u;
+inline constexpr std::uint32_t kPasswordFewDifferent = 0x15E40014u;
+inline constexpr std::uint32_t kPasswordSpaces = 0x15E40015u;
+// Bind refusals after the password (or, for a lockout, the account) was checked.
+inline constexpr std::uint32_t kAccountLocked = 0x15E40016u;
+inline constexpr std::uint32_t kAccountExpired = 0x15E40017u;
+inline constexpr std::uint32_t kPasswordExpired = 0x15E40018u;
+inline constexpr std::uint32_t kOutsideAccessTime = 0x15E40019u;
+// A user or group id, DN or other name that the directory does not accept.
+inline constexpr std::uint32_t kNameInvalid = 0x15E4001Au;
+// A policy value text that does not have its policy's form.
+inline constexpr std::uint32_t kPolicyValueInvalid = 0x15E4001Bu;
 
 // Trace sub-component of oxmgrd_svc_handle for sessions, commands and the store (the listener
 // uses 1).

@@ -31,10 +31,13 @@ std::unique_ptr<Store> Store::open(const std::string& path, Mode mode, std::span
     return store;
 }
 
-std::optional<Principal> Store::findPrincipal(const std::string& loginId) {
-    Statement q = db_.prepare(
-        "SELECT id, login_id, dn, cn, sn, description, flags FROM principals WHERE login_id = ?1");
-    q.bind(1, loginId);
+namespace {
+
+constexpr const char* kPrincipalColumns =
+    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0),"
+    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND ";
+
+std::optional<Principal> readPrincipal(Statement& q) {
     if (!q.step()) return std::nullopt;
     Principal p;
     p.id = q.integer(0);
@@ -44,7 +47,25 @@ std::optional<Principal> Store::findPrincipal(const std::string& loginId) {
     p.sn = q.text(4);
     p.description = q.text(5);
     p.flags = static_cast<std::uint32_t>(q.integer(6));
+    p.authMech = q.text(7);
+    p.passwordChangedAt = q.integer(8);
+    p.failedLogins = q.integer(9);
+    if (!q.isNull(10)) p.lockedAt = q.integer(10);
     return p;
+}
+
+}  // namespace
+
+std::optional<Principal> Store::findPrincipal(const std::string& loginId) {
+    Statement q = db_.prepare((std::string(kPrincipalColumns) + "login_id = ?1").c_str());
+    q.bind(1, loginId);
+    return readPrincipal(q);
+}
+
+std::optional<Principal> Store::findPrincipalByDn(const std::string& dn) {
+    Statement q = db_.prepare((std::string(kPrincipalColumns) + "dn = ?1").c_str());
+    q.bind(1, dn);
+    return readPrincipal(q);
 }
 
 std::optional<std::string> Store::passwordHash(std::int64_t principalId) {
@@ -56,8 +77,8 @@ std::optional<std::string> Store::passwordHash(std::int64_t principalId) {
 
 std::optional<std::int64_t> Store::addPrincipal(const NewPrincipal& p) {
     Statement insert = db_.prepare(
-        "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)");
+        "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at,"
+        " password_changed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8)");
     insert.bind(1, p.loginId).bind(2, p.dn).bind(3, p.cn).bind(4, p.sn).bind(5, p.description);
     if (p.passwordHash.empty())
         insert.bindNull(6);
@@ -69,7 +90,7 @@ std::optional<std::int64_t> Store::addPrincipal(const NewPrincipal& p) {
 }
 
 std::optional<std::int64_t> Store::findGroup(const std::string& groupId) {
-    Statement q = db_.prepare("SELECT id FROM groups WHERE group_id = ?1");
+    Statement q = db_.prepare("SELECT id FROM groups WHERE group_id = ?1 AND is_group = 1");
     q.bind(1, groupId);
     if (!q.step()) return std::nullopt;
     return q.integer(0);
@@ -77,8 +98,8 @@ std::optional<std::int64_t> Store::findGroup(const std::string& groupId) {
 
 std::optional<std::int64_t> Store::addGroup(const NewGroup& g) {
     Statement insert = db_.prepare(
-        "INSERT INTO groups (group_id, dn, cn, description, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
-    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, now());
+        "INSERT INTO groups (group_id, dn, cn, description, container, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, now());
     if (!insertUnlessTaken(db_, insert)) return std::nullopt;
     return sqlite3_last_insert_rowid(db_.handle());
 }
@@ -92,7 +113,7 @@ bool Store::addMember(std::int64_t groupRef, std::int64_t principalRef) {
 bool Store::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
     Statement q = db_.prepare(
         "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref"
-        " WHERE m.principal_ref = ?1 AND g.group_id = ?2");
+        " WHERE m.principal_ref = ?1 AND g.group_id = ?2 AND g.is_group = 1");
     for (const char* group : groupIds) {
         q.reset();
         if (q.bind(1, principalId).bind(2, group).step()) return true;
@@ -103,7 +124,7 @@ bool Store::isMemberOfAny(std::int64_t principalId, std::span<const char* const>
 std::vector<std::string> Store::groupsOf(std::int64_t principalId) {
     Statement q = db_.prepare(
         "SELECT g.group_id FROM memberships m JOIN groups g ON g.id = m.group_ref"
-        " WHERE m.principal_ref = ?1 ORDER BY g.group_id");
+        " WHERE m.principal_ref = ?1 AND g.is_group = 1 ORDER BY g.group_id");
     q.bind(1, principalId);
     std::vector<std::string> out;
     while (q.step()) out.push_back(q.text(0));

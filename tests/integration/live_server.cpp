@@ -205,6 +205,20 @@ int LiveServer::addUser(const std::string& user, const std::string& password, co
     return runOxmgrd(args).exitStatus;
 }
 
+int LiveServer::addUsersWithoutPasswords(const std::string& prefix, unsigned count) {
+    return runOxmgrd({"adduser", "--data", dataDir_, "--user", prefix, "--count", std::to_string(count)}).exitStatus;
+}
+
+std::string LiveServer::liveClientConf() const {
+    std::istringstream in(readFile(clientRvConf()));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        out += (line.rfind("master-port", 0) == 0 ? "master-port = " + std::to_string(port_) : line) + "\n";
+    const std::string path = dataDir_ + "/client/rv-live.conf";
+    std::ofstream(path) << out;
+    return path;
+}
+
 std::vector<std::uint8_t> LiveServer::credential(const std::string& user, unsigned lifetimeSeconds) {
     const std::string out = tempDir_ + "/cred-" + std::to_string(++files_);
     ToolRun r = runOxmgrd(

@@ -42,6 +42,10 @@ public:
 
     // oxmgrd adduser with a password and extra flags ("--admin", "--delegator"); the exit status.
     int addUser(const std::string& user, const std::string& password, const std::vector<std::string>& flags = {});
+    // oxmgrd adduser --count: PREFIX1..PREFIXcount without passwords, in one transaction.
+    int addUsersWithoutPasswords(const std::string& prefix, unsigned count);
+    // A copy of the client's rv.conf naming the running server's (ephemeral) port; its path.
+    std::string liveClientConf() const;
     // oxmgrd credential for user; empty when the tool failed.
     std::vector<std::uint8_t> credential(const std::string& user, unsigned lifetimeSeconds = 3600);
 

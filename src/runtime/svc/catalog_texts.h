@@ -109,6 +109,18 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x15E4000Bu, "The data directory already holds a domain or other files."},
     {0x15E4000Cu, "The management server's master key could not be read or written, or can be read by other users."},
     {0x15E4000Du, "A file or directory of the management server could not be created or written."},
+    {0x15E40010u, "The password is shorter than the password policy allows."},
+    {0x15E40011u, "The password has fewer alphabetic characters than the password policy requires."},
+    {0x15E40012u, "The password has fewer non-alphabetic characters than the password policy requires."},
+    {0x15E40013u, "The password repeats a character more often than the password policy allows."},
+    {0x15E40014u, "The password has fewer different characters than the password policy requires."},
+    {0x15E40015u, "The password contains spaces, which the password policy does not allow."},
+    {0x15E40016u, "The account is locked after too many failed logins."},
+    {0x15E40017u, "The account has expired."},
+    {0x15E40018u, "The password has expired."},
+    {0x15E40019u, "The account may not log in at this time of day."},
+    {0x15E4001Au, "The name or distinguished name is not valid."},
+    {0x15E4001Bu, "The policy value is not valid for this policy."},
 };
 
 inline constexpr std::size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];

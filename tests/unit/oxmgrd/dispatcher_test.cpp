@@ -133,4 +133,29 @@ TEST_F(DispatcherTest, ConfigurationQueryAnswersAnyPrincipal) {
     EXPECT_EQ(conf.getStringValue("principal").str(), "plain");
 }
 
+// The server answers every command of the catalogue, with the catalogue's access rule and write
+// flag, so the library, the tool and the server cannot disagree about who may run what.
+TEST(StandardDispatcher, AnswersEveryCatalogueCommandAsTheCatalogueSays) {
+    for (const oxcat::Command& row : oxcat::commands()) {
+        const CommandSpec* spec = Dispatcher::standard().find(row.code);
+        ASSERT_NE(spec, nullptr) << row.method;
+        EXPECT_STREQ(spec->name, row.method);
+        EXPECT_EQ(spec->access, accessOf(row.access)) << row.method;
+        EXPECT_EQ(spec->writes, row.modifies) << row.method;
+    }
+}
+
+TEST_F(DispatcherTest, AFailedCommandLeavesNoTrace) {
+    // groupModAdd with a known and then an unknown user: all or nothing.
+    NamesCmd add(oxcmd::kGroupModAdd);
+    add.payload().addStringValue(oxattr::kGroupId, "delegators");
+    add.payload().addStringValue(oxattr::kUserId, "plain");
+    add.payload().addStringValue(oxattr::kUserId, "nobody");
+    EXPECT_EQ(Dispatcher::standard().execute(*store, admin, server, add, reply), kUserUnknown);
+    EXPECT_FALSE(mayDelegate(*store, plain));
+    // Non-administrators are refused before anything runs.
+    NamesResponse refused;
+    EXPECT_EQ(Dispatcher::standard().execute(*store, plain, server, add, refused), kNotAuthorized);
+}
+
 }  // namespace

@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         store = oxmgrd::Store::open(dir.file("store.db"), oxmgrd::Store::Mode::Create);
         oxmgrd::Transaction tx(store->db(), true);
-        admins = *store->addGroup({oxmgrd::kAdministratorsGroup, "cn=administrators,o=T", "administrators", ""});
-        delegators = *store->addGroup({oxmgrd::kDelegatorsGroup, "cn=delegators,o=T", "delegators", ""});
+        admins = *store->addGroup({oxmgrd::kAdministratorsGroup, "cn=administrators,o=T", "administrators", "", ""});
+        delegators = *store->addGroup({oxmgrd::kDelegatorsGroup, "cn=delegators,o=T", "delegators", "", ""});
         admin = addUser("admin", admins);
         deleg = addUser("deleg", delegators);
         plain = addUser("plain", 0);

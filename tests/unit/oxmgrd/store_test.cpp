@@ -64,7 +64,48 @@ TEST(StoreSchema, MigratesOnlyWhatIsMissingAndRefusesANewerStore) {
     EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'u'"), 0);
 }
 
+// A domain made by a server with schema 1 keeps its users when a newer server opens it.
+TEST(StoreSchema, Version1UsersSurviveTheMigrationToVersion2) {
+    testpki::TempDir dir;
+    const std::string path = dir.file("store.db");
+    {
+        auto old = Store::open(path, Store::Mode::Create, storeMigrations().first(1));
+        old->db().exec(
+            "INSERT INTO principals (login_id, dn, password_hash, flags, created_at, updated_at)"
+            " VALUES ('veteran', 'cn=veteran,o=T', 'h', 3, 100, 200)");
+    }
+    auto store = Store::open(path, Store::Mode::Existing);
+    EXPECT_EQ(store->schemaVersion(), 2);
+    std::optional<Principal> p = store->findPrincipal("veteran");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->authMech, "DCE");
+    EXPECT_EQ(p->passwordChangedAt, 200);  // the age of a password counts from its last change
+    EXPECT_EQ(p->failedLogins, 0);
+    EXPECT_FALSE(p->lockedAt);
+}
+
 using StoreTest = oxmgrd_test::StoreFixture;
+
+// A delete without the registry flag keeps the entry (and its DN) but frees the user id, drops
+// memberships and the user's policy; the entry can be imported under another id.
+TEST_F(StoreTest, RegistryEntriesOutliveTheirUsers) {
+    Transaction tx(store->db(), true);
+    store->setUserPolicy(plain.id, "MinPasswordLength", "3");
+    store->addMember(admins, plain.id);
+    store->deletePrincipal(plain.id, false);
+    EXPECT_FALSE(store->findPrincipal("plain"));
+    EXPECT_FALSE(store->findPrincipalByDn("cn=plain,o=T"));
+    ASSERT_EQ(store->findUserRegistryEntry("cn=plain,o=T"), plain.id);
+    EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM user_policy"), 0);
+    EXPECT_EQ(store->membersOf(admins), std::vector<std::string>{"admin"});
+    EXPECT_EQ(store->listPrincipals("%", ListBy::Id, 100), (std::vector<std::string>{"admin", "deleg"}));
+
+    EXPECT_FALSE(store->importPrincipal(plain.id, "ADMIN", kAccountValid));  // a taken id
+    ASSERT_TRUE(store->importPrincipal(plain.id, "plain2", kAccountValid));
+    EXPECT_TRUE(store->passwordHash(plain.id));
+    store->deletePrincipal(plain.id, true);
+    EXPECT_FALSE(store->findUserRegistryEntry("cn=plain,o=T"));
+}
 
 TEST_F(StoreTest, NamesAreUniqueRegardlessOfCase) {
     Transaction tx(store->db(), true);
@@ -77,7 +118,7 @@ TEST_F(StoreTest, NamesAreUniqueRegardlessOfCase) {
     EXPECT_FALSE(store->addPrincipal(p));
     p.dn = "cn=other,o=T";
     EXPECT_TRUE(store->addPrincipal(p));
-    EXPECT_FALSE(store->addGroup({"Administrators", "cn=x,o=T", "", ""}));
+    EXPECT_FALSE(store->addGroup({"Administrators", "cn=x,o=T", "", "", ""}));
 
     std::optional<Principal> found = store->findPrincipal("Plain");
     ASSERT_TRUE(found);

@@ -1,0 +1,210 @@
+// The user family: create, import and delete users, change their attributes, read them and list
+// them. Names, access rules and write flags of the rows are the command catalogue's.
+#include "oxmgrd/cli.h"
+#include "oxmgrd/command_request.h"
+#include "oxmgrd/directory_names.h"
+#include "oxmgrd/dispatcher.h"
+#include "oxmgrd/password_hash.h"
+#include "oxmgrd/policy_enforcement.h"
+#include "oxmgrd/status.h"
+#include "oxmgrd/store.h"
+
+namespace oxmgrd {
+
+namespace {
+
+// A password travels as at most this many bytes (as the command line accepts).
+constexpr std::size_t kMaxPasswordBytes = 1024;
+
+constexpr const char* kAuthMechs[] = {"DCE", "LDAP"};
+
+// The named user, or nullopt with kUserUnknown (or kNameInvalid) in the reply.
+std::optional<Principal> targetUser(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    const std::string loginId = textOf(request, oxattr::kLoginId);
+    if (!isValidDirectoryName(loginId)) {
+        reply.addMsg(kNameInvalid);
+        return std::nullopt;
+    }
+    std::optional<Principal> p = ctx.store.findPrincipal(loginId);
+    if (!p) reply.addMsg(kUserUnknown);
+    return p;
+}
+
+// Optional texts (cn, sn, description) may be empty; otherwise they follow the name rules.
+bool isValidOptionalText(const std::string& text) { return text.empty() || isValidDirectoryName(text); }
+
+// 0, or why password may not be set for principalId (0: a user still to be made, global rules).
+std::uint32_t admitPassword(Store& store, const std::string& password, std::int64_t principalId, bool applyPolicy) {
+    if (password.empty() || password.size() > kMaxPasswordBytes) return kInvalidArgument;
+    return applyPolicy ? checkPassword(password, passwordRules(store, principalId)) : 0;
+}
+
+// The groups named, or nullopt with kGroupUnknown in the reply.
+std::optional<std::vector<std::int64_t>> findGroups(Store& store, const std::vector<std::string>& ids,
+                                                    NamesResponse& reply) {
+    std::vector<std::int64_t> refs;
+    for (const std::string& id : ids) {
+        if (id.empty()) continue;
+        std::optional<std::int64_t> ref = store.findGroup(id);
+        if (!ref) {
+            reply.addMsg(kGroupUnknown);
+            return std::nullopt;
+        }
+        refs.push_back(*ref);
+    }
+    return refs;
+}
+
+void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    NewPrincipal p;
+    p.loginId = textOf(request, oxattr::kLoginId);
+    p.dn = textOf(request, oxattr::kDn);
+    p.cn = textOf(request, oxattr::kCn);
+    p.sn = textOf(request, oxattr::kSn);
+    if (!isValidDirectoryName(p.loginId) || !isValidDirectoryName(p.dn) || !isValidOptionalText(p.cn) ||
+        !isValidOptionalText(p.sn))
+        return reply.addMsg(kNameInvalid);
+    if (ctx.store.findPrincipal(p.loginId)) return reply.addMsg(kUserExists);
+    if (ctx.store.findPrincipalByDn(p.dn) || ctx.store.findUserRegistryEntry(p.dn))
+        return reply.addMsg(kObjectExists);
+    std::optional<std::vector<std::int64_t>> groups = findGroups(ctx.store, textsOf(request, oxattr::kGroupId), reply);
+    if (!groups) return;
+
+    std::string password = textOf(request, oxattr::kPwd);
+    const bool applyPolicy = !request.booleanValue(oxattr::kNoPwdPolicy);
+    if (std::uint32_t refused = admitPassword(ctx.store, password, 0, applyPolicy)) {
+        wipe(password);
+        return reply.addMsg(refused);
+    }
+    p.passwordHash = hashPassword(password);
+    wipe(password);
+    if (p.passwordHash.empty()) return reply.addMsg(kKeyOperationFailed);
+    p.flags = kAccountValid | kPasswordValid | (request.booleanValue(oxattr::kGsoUser) ? kSsoUser : 0u);
+
+    std::optional<std::int64_t> id = ctx.store.addPrincipal(p);
+    if (!id) return reply.addMsg(kUserExists);
+    for (std::int64_t group : *groups) ctx.store.addMember(group, *id);
+}
+
+// Makes a registry entry that is not a user (one a delete without its registry entry left) a
+// user again. Its password hash, names and description are kept.
+void import(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    const std::string loginId = textOf(request, oxattr::kLoginId);
+    const std::string dn = textOf(request, oxattr::kDn);
+    if (!isValidDirectoryName(loginId) || !isValidDirectoryName(dn)) return reply.addMsg(kNameInvalid);
+    if (ctx.store.findPrincipal(loginId) || ctx.store.findPrincipalByDn(dn)) return reply.addMsg(kUserExists);
+    std::optional<std::int64_t> entry = ctx.store.findUserRegistryEntry(dn);
+    if (!entry) return reply.addMsg(kObjectUnknown);
+    std::optional<std::vector<std::int64_t>> groups = findGroups(ctx.store, {textOf(request, oxattr::kGroupId)}, reply);
+    if (!groups) return;
+    const std::uint32_t flags =
+        kAccountValid | kPasswordValid | (request.booleanValue(oxattr::kGsoUser) ? kSsoUser : 0u);
+    if (!ctx.store.importPrincipal(*entry, loginId, flags)) return reply.addMsg(kUserExists);
+    for (std::int64_t group : *groups) ctx.store.addMember(group, *entry);
+}
+
+void remove(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    if (std::optional<Principal> p = targetUser(ctx, request, reply))
+        ctx.store.deletePrincipal(p->id, request.booleanValue(oxattr::kRegistry));
+}
+
+void modifyDescription(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<Principal> p = targetUser(ctx, request, reply);
+    if (!p) return;
+    const std::string description = textOf(request, oxattr::kDescription);
+    if (!isValidOptionalText(description)) return reply.addMsg(kInvalidArgument);
+    ctx.store.setDescription(p->id, description);
+}
+
+// The password rules in force for the user apply to every change, an administrator's included.
+void modifyPassword(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<Principal> p = targetUser(ctx, request, reply);
+    if (!p) return;
+    std::string password = textOf(request, oxattr::kPwd);
+    std::uint32_t refused = admitPassword(ctx.store, password, p->id, true);
+    const std::string hash = refused ? std::string() : hashPassword(password);
+    wipe(password);
+    if (!refused && hash.empty()) refused = kKeyOperationFailed;
+    if (refused) return reply.addMsg(refused);
+    ctx.store.setPasswordHash(p->id, hash);
+}
+
+void modifyAuthMech(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<Principal> p = targetUser(ctx, request, reply);
+    if (!p) return;
+    const std::string mech = textOf(request, oxattr::kAuthMech);
+    for (const char* known : kAuthMechs)
+        if (mech == known) return ctx.store.setAuthMech(p->id, mech);
+    reply.addMsg(kInvalidArgument);
+}
+
+template <std::uint32_t Flag>
+void modifyFlag(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    static_assert(Flag == kAccountValid || Flag == kPasswordValid || Flag == kSsoUser);
+    const char* attribute = Flag == kAccountValid    ? oxattr::kAccountValid
+                            : Flag == kPasswordValid ? oxattr::kPasswordValid
+                                                     : oxattr::kGsoUser;
+    if (std::optional<Principal> p = targetUser(ctx, request, reply))
+        ctx.store.setFlag(p->id, Flag, request.booleanValue(attribute));
+}
+
+void showGroups(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    if (std::optional<Principal> p = targetUser(ctx, request, reply))
+        addTexts(reply.payload(), oxattr::kGroupId, ctx.store.groupsOf(p->id));
+}
+
+// The record under the names the library's user handle reads.
+void describe(const Principal& p, RVObject& out) {
+    out.addStringValue(oxattr::kLoginId, p.loginId.c_str());
+    out.addStringValue(oxattr::kDn, p.dn.c_str());
+    out.addStringValue(oxattr::kCn, p.cn.c_str());
+    out.addStringValue(oxattr::kSn, p.sn.c_str());
+    out.addStringValue(oxattr::kDescription, p.description.c_str());
+    out.addBooleanValue(oxattr::kAccountValid, (p.flags & kAccountValid) != 0);
+    out.addBooleanValue(oxattr::kPasswordValid, (p.flags & kPasswordValid) != 0);
+    out.addBooleanValue(oxattr::kGsoUser, (p.flags & kSsoUser) != 0);
+    out.addStringValue(oxattr::kAuthMech, p.authMech.c_str());
+}
+
+void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    if (std::optional<Principal> p = targetUser(ctx, request, reply)) describe(*p, reply.payload());
+}
+
+void showByDn(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    const std::string dn = textOf(request, oxattr::kDn);
+    if (!isValidDirectoryName(dn)) return reply.addMsg(kNameInvalid);
+    std::optional<Principal> p = ctx.store.findPrincipalByDn(dn);
+    if (!p) return reply.addMsg(kUserUnknown);
+    describe(*p, reply.payload());
+}
+
+template <ListBy By>
+void list(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    const std::string pattern = likePattern(textOf(request, oxattr::kPattern));
+    const std::uint32_t limit = listLimit(request.integerValue(oxattr::kMaxReturn));
+    addTexts(reply.payload(), By == ListBy::Id ? oxattr::kLoginId : oxattr::kDn,
+             ctx.store.listPrincipals(pattern, By, limit));
+}
+
+constexpr CommandSpec kCommands[] = {
+    catalogued(oxcmd::kUserCreate, create),
+    catalogued(oxcmd::kUserImport, import),
+    catalogued(oxcmd::kUserModDesc, modifyDescription),
+    catalogued(oxcmd::kUserModPwd, modifyPassword),
+    catalogued(oxcmd::kUserModAuthMech, modifyAuthMech),
+    catalogued(oxcmd::kUserModAccValid, modifyFlag<kAccountValid>),
+    catalogued(oxcmd::kUserModPwdValid, modifyFlag<kPasswordValid>),
+    catalogued(oxcmd::kUserDelete, remove),
+    catalogued(oxcmd::kUserShowGroups, showGroups),
+    catalogued(oxcmd::kUserShow, show),
+    catalogued(oxcmd::kUserShowDn, showByDn),
+    catalogued(oxcmd::kUserList, list<ListBy::Id>),
+    catalogued(oxcmd::kUserListDn, list<ListBy::Dn>),
+    catalogued(oxcmd::kUserModGsoUser, modifyFlag<kSsoUser>),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> userCommands() { return kCommands; }
+
+}  // namespace oxmgrd
