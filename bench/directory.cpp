@@ -1,0 +1,164 @@
+// Directory operations against a live oxmgrd, beside the bare TLS reference of the same run:
+//   BM_UserGet          oxadmin_user_get of one user (a read), 1 and 2 contexts in 2 threads
+//   BM_UserSetDesc      oxadmin_user_setdescription (a durable write: one SQLite transaction)
+//   BM_GroupAddRemove   oxadmin_group_addmembers + removemembers (two durable writes)
+//   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
+//   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
+//                       client's peak resident memory growth while listing
+// Run under `taskset -c 0` and without it to see both placements.
+#include "live_server.h"
+#include "support/bare_tls.h"
+
+#include <oxadmin/oxadmin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Domain {
+    oxmgrd_it::LiveServer server;
+    bool ready = false;
+    Domain() {
+        if (!server.ok()) return;
+        ready = server.addUsersWithoutPasswords("bench", 10000) == 0;
+    }
+};
+
+Domain& domain() {
+    static Domain d;  // stopped, and its directory removed, at exit
+    return d;
+}
+
+oxadmin_context login() {
+    oxadmin_context ctx = nullptr;
+    oxadmin_response rsp = nullptr;
+    oxadmin_context_create3(domain().server.adminUser().c_str(), domain().server.adminPassword().c_str(), nullptr,
+                            "UTF8", nullptr, domain().server.port(), nullptr, nullptr,
+                            domain().server.clientRvConf().c_str(), &ctx, &rsp);
+    oxadmin_free(rsp);
+    return ctx;
+}
+
+void logout(oxadmin_context ctx) {
+    oxadmin_response rsp = nullptr;
+    oxadmin_context_delete(ctx, &rsp);
+    oxadmin_free(rsp);
+    oxadmin_free(ctx);
+}
+
+// Runs op once per iteration on a context of this thread's own; op returns the call's result.
+template <class Op>
+void loop(benchmark::State& state, Op op) {
+    if (!domain().ready) {
+        state.SkipWithError("server not ready");
+        return;
+    }
+    oxadmin_context ctx = login();
+    if (!ctx) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    for (auto _ : state) {
+        oxadmin_response rsp = nullptr;
+        oxadmin_boolean ok = op(ctx, &rsp, state);
+        oxadmin_free(rsp);
+        if (!ok) {
+            state.SkipWithError("operation failed");
+            break;
+        }
+    }
+    state.counters["ops/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    logout(ctx);
+}
+
+void BM_BareTls13PingPongTwoProcesses(benchmark::State& state) { oxbench::BareTls13PingPong(state, true); }
+BENCHMARK(BM_BareTls13PingPongTwoProcesses)->Args({200, 300})->UseRealTime();
+
+void BM_UserGet(benchmark::State& state) {
+    loop(state, [](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State&) {
+        oxadmin_user user = nullptr;
+        oxadmin_boolean ok = oxadmin_user_get(ctx, "bench42", &user, rsp);
+        oxadmin_free(user);
+        return ok;
+    });
+}
+BENCHMARK(BM_UserGet)->UseRealTime()->Threads(1)->Threads(2);
+
+void BM_UserSetDesc(benchmark::State& state) {
+    loop(state, [](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
+        std::string user = "bench" + std::to_string(1 + st.thread_index() * 100);
+        return oxadmin_user_setdescription(ctx, user.c_str(), "benchmark", rsp);
+    });
+}
+BENCHMARK(BM_UserSetDesc)->UseRealTime()->Threads(1)->Threads(2);
+
+void BM_GroupAddRemove(benchmark::State& state) {
+    static std::atomic<bool> made{false};
+    if (!made.exchange(true) && domain().ready) {
+        oxadmin_context ctx = login();
+        oxadmin_response rsp = nullptr;
+        oxadmin_group_create2(ctx, "benchgroup", "cn=benchgroup,o=Default", "benchgroup", nullptr, &rsp);
+        oxadmin_free(rsp);
+        logout(ctx);
+    }
+    loop(state, [](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
+        std::string user = "bench" + std::to_string(7 + st.thread_index() * 100);
+        const char* users[] = {user.c_str()};
+        if (!oxadmin_group_addmembers(ctx, "benchgroup", 1, users, rsp)) return OXADMIN_FALSE;
+        oxadmin_free(*rsp);
+        *rsp = nullptr;
+        return oxadmin_group_removemembers(ctx, "benchgroup", 1, users, rsp);
+    });
+}
+BENCHMARK(BM_GroupAddRemove)->UseRealTime();
+
+void BM_UserCreate(benchmark::State& state) {
+    static std::atomic<unsigned> next{0};
+    loop(state, [](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State&) {
+        std::string id = "created" + std::to_string(next++);
+        std::string dn = "cn=" + id + ",o=Default";
+        return oxadmin_user_create2(ctx, id.c_str(), dn.c_str(), id.c_str(), id.c_str(), "Bench-pass-1234", nullptr,
+                                    OXADMIN_FALSE, OXADMIN_TRUE, rsp);
+    });
+}
+BENCHMARK(BM_UserCreate)->UseRealTime()->Iterations(20);
+
+long residentKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+void BM_UserList10000(benchmark::State& state) {
+    std::size_t replyBytes = 0;
+    long peakGrowth = 0;
+    loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State&) {
+        unsigned int count = 0;
+        char** ids = nullptr;
+        const long before = residentKiB();
+        oxadmin_boolean ok = oxadmin_user_list(ctx, "bench*", 10000, &count, &ids, rsp);
+        peakGrowth = std::max(peakGrowth, residentKiB() - before);
+        replyBytes = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            replyBytes += std::strlen(ids[i]);
+            oxadmin_free(ids[i]);
+        }
+        oxadmin_free(ids);
+        return ok && count == 10000 ? OXADMIN_TRUE : OXADMIN_FALSE;
+    });
+    state.counters["names_bytes"] = static_cast<double>(replyBytes);
+    state.counters["rss_growth_KiB"] = static_cast<double>(peakGrowth);
+}
+BENCHMARK(BM_UserList10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
