@@ -46,7 +46,32 @@ Database::Database(const std::string& path, bool create) {
     }
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+    for (auto& [sql, pool] : pools_)
+        for (sqlite3_stmt* stmt : pool.idle) sqlite3_finalize(stmt);
+    sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* Database::acquire(const char* sql, Pool*& pool) {
+    auto it = pools_.find(std::string_view(sql));
+    if (it == pools_.end()) it = pools_.emplace(sql, Pool{}).first;
+    pool = &it->second;
+    if (!pool->idle.empty()) {
+        sqlite3_stmt* stmt = pool->idle.back();
+        pool->idle.pop_back();
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) fail("prepare");
+    return stmt;
+}
+
+void Database::release(Pool* pool, sqlite3_stmt* stmt) {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    pool->idle.push_back(stmt);
+}
 
 void Database::exec(const char* sql) {
     char* err = nullptr;
@@ -63,13 +88,12 @@ void Database::fail(const char* what) const {
     throw StoreError(kStoreFailure, std::string("store: ") + what + ": " + sqlite3_errmsg(db_));
 }
 
-Statement::Statement(Database& db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) db.fail("prepare");
-}
+Statement::Statement(Database& db, const char* sql) : db_(db) { stmt_ = db.acquire(sql, pool_); }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), pool_(other.pool_), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { Database::release(pool_, stmt_); }
 
 Statement& Statement::bind(int index, std::string_view text) {
     if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)

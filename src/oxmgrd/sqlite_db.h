@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace oxmgrd {
 
@@ -37,8 +39,22 @@ public:
     Statement prepare(const char* sql);
     [[noreturn]] void fail(const char* what) const;
 
+    // Statements are kept prepared per connection and reused: parsing SQL costs more than
+    // running the small queries of a command.
+    struct Pool {
+        std::vector<sqlite3_stmt*> idle;
+    };
+    sqlite3_stmt* acquire(const char* sql, Pool*& pool);
+    static void release(Pool* pool, sqlite3_stmt* stmt);
+
 private:
+    struct SqlHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+    };
     sqlite3* db_ = nullptr;
+    // Idle prepared statements by SQL text (the map's nodes, and so the pools, never move).
+    std::unordered_map<std::string, Pool, SqlHash, std::equal_to<>> pools_;
 };
 
 class Statement {
@@ -68,6 +84,7 @@ public:
 
 private:
     Database& db_;
+    Database::Pool* pool_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
