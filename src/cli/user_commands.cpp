@@ -1,0 +1,213 @@
+// user create | import | delete | show | show-dn | list | list-dn | modify | groups
+#include "cli.h"
+
+namespace oxcli {
+
+namespace {
+
+std::string str(const char* p) { return p ? p : ""; }
+
+void showUser(Invocation& in, oxadmin_user u) {
+    Record r;
+    r.text("user id", str(oxadmin_user_getid(u)));
+    r.text("dn", str(oxadmin_user_getdn(u)));
+    r.text("cn", str(oxadmin_user_getcn(u)));
+    r.text("sn", str(oxadmin_user_getsn(u)));
+    r.text("description", str(oxadmin_user_getdescription(u)));
+    r.flag("account valid", oxadmin_user_getaccountvalid(u) == OXADMIN_TRUE);
+    r.flag("password valid", oxadmin_user_getpasswordvalid(u) == OXADMIN_TRUE);
+    r.flag("sso user", oxadmin_user_getssouser(u) == OXADMIN_TRUE);
+    r.text("auth mech", oxadmin_user_getauthmech(u) == 1 ? "LDAP" : "DCE");
+    in.out.print(r);
+}
+
+using GetUser = oxadmin_boolean (*)(oxadmin_context, const char*, oxadmin_user*, oxadmin_response*);
+
+int show(Invocation& in, GetUser get, const char* what) {
+    oxadmin_user u = nullptr;
+    oxadmin_response rsp = nullptr;
+    if (get(in.session.ctx(), in.arg(0).c_str(), &u, &rsp) != OXADMIN_TRUE) return finish(in, what, 0, rsp);
+    oxadmin_free(rsp);
+    showUser(in, u);
+    oxadmin_free(u);
+    return kOk;
+}
+
+int showById(Invocation& in) { return show(in, oxadmin_user_get, "user show"); }
+int showByDn(Invocation& in) { return show(in, oxadmin_user_getbydn, "user show-dn"); }
+
+// The optional -pattern and -max of the list commands.
+bool listArgs(Invocation& in, std::string& pattern, unsigned int& max) {
+    const std::string* p = in.option("pattern");
+    pattern = p ? *p : "*";
+    max = 0;
+    const std::string* m = in.option("max");
+    if (m && !EKBToken(m->c_str()).asUnsignedInt(max)) {
+        in.out.error("not a number: " + *m);
+        return false;
+    }
+    return true;
+}
+
+using ListFn = oxadmin_boolean (*)(oxadmin_context, const char*, unsigned int, unsigned int*, char***,
+                                   oxadmin_response*);
+
+int list(Invocation& in, ListFn fn, const char* what, const char* field) {
+    std::string pattern;
+    unsigned int max = 0, count = 0;
+    if (!listArgs(in, pattern, max)) return kUsage;
+    char** items = nullptr;
+    oxadmin_response rsp = nullptr;
+    if (fn(in.session.ctx(), pattern.c_str(), max, &count, &items, &rsp) != OXADMIN_TRUE) {
+        takeStrings(items, count);
+        return finish(in, what, 0, rsp);
+    }
+    oxadmin_free(rsp);
+    Record r;
+    r.list(field, takeStrings(items, count));
+    r.setBare(true);
+    in.out.print(r);
+    return kOk;
+}
+
+int listIds(Invocation& in) { return list(in, oxadmin_user_list, "user list", "users"); }
+int listDns(Invocation& in) { return list(in, oxadmin_user_listbydn, "user list-dn", "dns"); }
+
+int create(Invocation& in) {
+    std::vector<std::string> groups = in.optionValues("group");
+    std::vector<const char*> g;
+    for (const std::string& s : groups) g.push_back(s.c_str());
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok = oxadmin_user_create3(
+        in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), in.arg(2).c_str(), in.arg(3).c_str(),
+        in.arg(4).c_str(), static_cast<unsigned int>(g.size()), g.empty() ? nullptr : g.data(),
+        in.hasOption("gsouser") ? 1u : 0u, in.hasOption("no-password-policy") ? 1u : 0u, &rsp);
+    if (finish(in, "user create", ok, rsp) != kOk) return kFailed;
+    in.out.done();
+    return kOk;
+}
+
+int import(Invocation& in) {
+    const std::string* group = in.option("group");
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok =
+        oxadmin_user_import2(in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), group ? group->c_str() : nullptr,
+                             in.hasOption("gsouser") ? 1u : 0u, &rsp);
+    if (finish(in, "user import", ok, rsp) != kOk) return kFailed;
+    in.out.done();
+    return kOk;
+}
+
+int remove(Invocation& in) {
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok =
+        oxadmin_user_delete2(in.session.ctx(), in.arg(0).c_str(), in.hasOption("registry") ? 1u : 0u, &rsp);
+    if (finish(in, "user delete", ok, rsp) != kOk) return kFailed;
+    in.out.done();
+    return kOk;
+}
+
+int groups(Invocation& in) {
+    unsigned int count = 0;
+    char** items = nullptr;
+    oxadmin_response rsp = nullptr;
+    if (oxadmin_user_getmemberships(in.session.ctx(), in.arg(0).c_str(), &count, &items, &rsp) != OXADMIN_TRUE) {
+        takeStrings(items, count);
+        return finish(in, "user groups", 0, rsp);
+    }
+    oxadmin_free(rsp);
+    Record r;
+    r.list("groups", takeStrings(items, count));
+    r.setBare(true);
+    in.out.print(r);
+    return kOk;
+}
+
+// The modify commands: user id first, the new value second.
+int modifyDone(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response& rsp) {
+    if (finish(in, what, ok, rsp) != kOk) return kFailed;
+    in.out.done();
+    return kOk;
+}
+
+int setDescription(Invocation& in) {
+    oxadmin_response rsp = nullptr;
+    return modifyDone(in, "user modify description",
+                      oxadmin_user_setdescription(in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), &rsp), rsp);
+}
+
+int setPassword(Invocation& in) {
+    oxadmin_response rsp = nullptr;
+    return modifyDone(in, "user modify password",
+                      oxadmin_user_setpassword(in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), &rsp), rsp);
+}
+
+using SetFlag = oxadmin_boolean (*)(oxadmin_context, const char*, oxadmin_boolean, oxadmin_response*);
+
+int setFlag(Invocation& in, SetFlag fn, const char* what) {
+    unsigned int value = 0;
+    if (!boolValue(in, in.arg(1), value)) return kUsage;
+    oxadmin_response rsp = nullptr;
+    return modifyDone(in, what, fn(in.session.ctx(), in.arg(0).c_str(), value, &rsp), rsp);
+}
+
+int setAccountValid(Invocation& in) {
+    return setFlag(in, oxadmin_user_setaccountvalid, "user modify account-valid");
+}
+int setPasswordValid(Invocation& in) {
+    return setFlag(in, oxadmin_user_setpasswordvalid, "user modify password-valid");
+}
+int setSsoUser(Invocation& in) { return setFlag(in, oxadmin_user_setssouser, "user modify sso-user"); }
+
+int setAuthMech(Invocation& in) {
+    const EKBToken mech(in.arg(1).c_str());
+    unsigned int value = 0;
+    if (mech.getLower().str() == "ldap") {
+        value = 1;
+    } else if (mech.getLower().str() != "dce") {
+        in.out.error("not an authentication mechanism: " + in.arg(1) + " (ldap or dce)");
+        return kUsage;
+    }
+    oxadmin_response rsp = nullptr;
+    return modifyDone(in, "user modify auth-mech",
+                      oxadmin_user_setauthmech(in.session.ctx(), in.arg(0).c_str(), value, &rsp), rsp);
+}
+
+const CommandSpec kUser[] = {
+    {"user create [-gsouser] [-no-password-policy] [-group <group-id>] <user-id> <dn> <cn> <sn> <password>",
+     "Creates a user and its registry entry. -group (may be repeated) adds it to groups, -gsouser lets\n"
+     "it hold single sign-on credentials, -no-password-policy exempts the password from the policy.",
+     create, kNeedsLogin, 4},
+    {"user import [-gsouser] [-group <group-id>] <user-id> <dn>",
+     "Makes an existing registry entry a user.", import, kNeedsLogin},
+    {"user delete [-registry] <user-id>",
+     "Deletes a user; -registry also removes its registry entry.", remove, kNeedsLogin},
+    {"user show <user-id>", "Shows a user.", showById, kNeedsLogin},
+    {"user show-dn <dn>", "Shows the user of a registry entry.", showByDn, kNeedsLogin},
+    {"user list [-pattern <pattern>] [-max <count>]",
+     "Lists the ids of the users matching the pattern (default *); -max limits the number returned\n"
+     "(default 0: the server's limit).",
+     listIds, kNeedsLogin},
+    {"user list-dn [-pattern <pattern>] [-max <count>]",
+     "Lists the registry entries (DNs) of the users matching the pattern.", listDns, kNeedsLogin},
+    {"user modify <user-id> description <description>", "Sets a user's description.", setDescription,
+     kNeedsLogin},
+    {"user modify <user-id> password <password>",
+     "Sets a user's password; the server applies the password policy.", setPassword, kNeedsLogin, 1},
+    {"user modify <user-id> account-valid <yes|no>", "Enables or disables a user's account.", setAccountValid,
+     kNeedsLogin},
+    {"user modify <user-id> password-valid <yes|no>",
+     "Marks a user's password valid, or expired (it must be changed at the next login).", setPasswordValid,
+     kNeedsLogin},
+    {"user modify <user-id> sso-user <yes|no>", "Lets a user hold single sign-on credentials, or not.", setSsoUser,
+     kNeedsLogin},
+    {"user modify <user-id> auth-mech <ldap|dce>", "Sets a user's authentication mechanism.", setAuthMech,
+     kNeedsLogin},
+    {"user groups <user-id>", "Lists the groups a user belongs to.", groups, kNeedsLogin},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> userCommands() { return kUser; }
+
+}  // namespace oxcli
