@@ -33,6 +33,9 @@ std::uint32_t makeTlsContext(const oxikm::KeyDatabase& db, TlsRole role, SslCtxP
         SSL_CTX_set_verify(c.get(), mode, nullptr);
         SSL_CTX_set_verify_depth(c.get(), kVerifyDepth);
         SSL_CTX_set_options(c.get(), SSL_OP_NO_RENEGOTIATION);
+        // Read whole records (and whatever follows) in one system call instead of header, then
+        // body. Safe here: the channel waits on the socket only when OpenSSL asks for more.
+        SSL_CTX_set_read_ahead(c.get(), 1);
         if (role == TlsRole::Server) {
             // A client keeps one connection; resumption tickets would only cost time.
             SSL_CTX_set_num_tickets(c.get(), 0);
