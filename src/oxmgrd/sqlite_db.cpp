@@ -137,7 +137,8 @@ std::string Statement::text(int column) const {
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-Transaction::Transaction(Database& db, bool write) : db_(db) { db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+// Transaction control goes through the statement cache too: every command opens one.
+Transaction::Transaction(Database& db, bool write) : db_(db) { db_.prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").run(); }
 
 Transaction::~Transaction() {
     if (!open_) return;
@@ -146,7 +147,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    db_.exec("COMMIT");
+    db_.prepare("COMMIT").run();
     open_ = false;
 }
 
