@@ -36,20 +36,27 @@ soxadmin_response* newResponse(const OXCmdResponse& reply, const char* codeset) 
     return r;
 }
 
-// Builds a caller-owned string array from UTF-8 values; shared by both list conversions.
-int toArray(const char* codeset, const std::vector<std::string>& values, unsigned int* count, char*** array) {
+// Builds a caller-owned string array from count UTF-8 values, value(i) giving each; shared by
+// both list conversions. Values are converted one at a time, so no second copy of the list is
+// ever held.
+template <class ValueAt>
+int toArray(const char* codeset, std::size_t n, ValueAt value, unsigned int* count, char*** array) {
     if (!count || !array) return 0;
-    *count = static_cast<unsigned int>(values.size());
-    if (values.empty()) return 1;
-    auto** out = static_cast<char**>(soxadmin_memory::new2(values.size() * sizeof(char*), OX_CLASS_PLAIN));
+    *count = static_cast<unsigned int>(n);
+    if (n == 0) return 1;
+    auto** out = static_cast<char**>(soxadmin_memory::new2(n * sizeof(char*), OX_CLASS_PLAIN));
     if (!out) {
         *count = 0;
         return 0;
     }
     const bool utf8 = soxadmin_context::isUtf8Name(codeset);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        std::string text = utf8 ? values[i] : oxrt::utf8ToLocal(values[i]);
-        out[i] = oxNewString(text.data(), text.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& v = value(i);
+        out[i] = utf8 ? oxNewString(v.data(), v.size()) : nullptr;
+        if (!utf8) {
+            std::string local = oxrt::utf8ToLocal(v);
+            out[i] = oxNewString(local.data(), local.size());
+        }
         if (!out[i]) {
             for (std::size_t j = 0; j < i; ++j) soxadmin_memory::delete2(out[j]);
             soxadmin_memory::delete2(out);
@@ -94,18 +101,23 @@ oxadmin_boolean copyAndReturnResponse(OXCmdResponse* reply, soxadmin_response** 
 }
 
 int convertListToArray(const char* codeset, const ZArrayList_6_0& list, unsigned int* count, char*** array) {
-    std::vector<std::string> values;
-    values.reserve(list.size());
+    // Only text elements count; a list of anything else converts as empty texts would not.
+    std::vector<const ZUTF8String_6_0*> texts;
+    texts.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (auto* s = dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) values.push_back(s->str());
-    return toArray(codeset, values, count, array);
+        if (auto* s = dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) texts.push_back(s);
+    return toArray(
+        codeset, texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]->str(); }, count, array);
 }
 
 int convertSelectedNamesToArray(const char* codeset, const RVObject& object, const char* attrname,
                                 unsigned int* count, char*** array) {
-    std::size_t n = object.length(attrname, nullptr);
-    std::vector<std::string> values;
-    values.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) values.push_back(object.getStringValue(attrname, i, nullptr).str());
-    return toArray(codeset, values, count, array);
+    ZUTF8String_6_0 value;
+    return toArray(
+        codeset, object.length(attrname, nullptr),
+        [&](std::size_t i) -> const std::string& {
+            value = object.getStringValue(attrname, i, nullptr);
+            return value.str();
+        },
+        count, array);
 }

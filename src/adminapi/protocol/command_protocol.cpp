@@ -110,7 +110,7 @@ void commandProtocol::checkAZNAdminSvcStatus(const char* service, NamesResponse&
 void commandProtocol::exchange(NamesCmd& cmd, RVObject* payload, OXCmdResponse& rsp) {
     OXCmdResponse* reply = sendCommand(&cmd);
     if (payload && reply->isOk())
-        if (auto* names = dynamic_cast<NamesResponse*>(reply)) *payload = names->payload();
+        if (auto* names = dynamic_cast<NamesResponse*>(reply)) *payload = std::move(names->payload());
     rsp = *reply;
     delete reply;
 }
