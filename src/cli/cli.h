@@ -184,6 +184,12 @@ bool boolValue(Invocation& in, const std::string& text, unsigned int& out);
 // Copies and releases a library string array.
 std::vector<std::string> takeStrings(char** strings, unsigned int count);
 
+// A list command (users, groups, by id or DN): its -pattern (default "*") and -max options, one
+// library call, the names printed under field.
+using ListFn = oxadmin_boolean (*)(oxadmin_context, const char*, unsigned int, unsigned int*, char***,
+                                   oxadmin_response*);
+int listCommand(Invocation& in, ListFn fn, const char* what, const char* field);
+
 // The command interpreter: the table of parsers, matching, help and history.
 class Shell {
 public:

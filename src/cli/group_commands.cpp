@@ -33,33 +33,8 @@ int show(Invocation& in, GetGroup get, const char* what) {
 int showById(Invocation& in) { return show(in, oxadmin_group_get, "group show"); }
 int showByDn(Invocation& in) { return show(in, oxadmin_group_getbydn, "group show-dn"); }
 
-using ListFn = oxadmin_boolean (*)(oxadmin_context, const char*, unsigned int, unsigned int*, char***,
-                                   oxadmin_response*);
-
-int list(Invocation& in, ListFn fn, const char* what, const char* field) {
-    const std::string* p = in.option("pattern");
-    const std::string* m = in.option("max");
-    unsigned int max = 0, count = 0;
-    if (m && !EKBToken(m->c_str()).asUnsignedInt(max)) {
-        in.out.error("not a number: " + *m);
-        return kUsage;
-    }
-    char** items = nullptr;
-    oxadmin_response rsp = nullptr;
-    if (fn(in.session.ctx(), p ? p->c_str() : "*", max, &count, &items, &rsp) != OXADMIN_TRUE) {
-        takeStrings(items, count);
-        return finish(in, what, 0, rsp);
-    }
-    oxadmin_free(rsp);
-    Record r;
-    r.list(field, takeStrings(items, count));
-    r.setBare(true);
-    in.out.print(r);
-    return kOk;
-}
-
-int listIds(Invocation& in) { return list(in, oxadmin_group_list, "group list", "groups"); }
-int listDns(Invocation& in) { return list(in, oxadmin_group_listbydn, "group list-dn", "dns"); }
+int listIds(Invocation& in) { return listCommand(in, oxadmin_group_list, "group list", "groups"); }
+int listDns(Invocation& in) { return listCommand(in, oxadmin_group_listbydn, "group list-dn", "dns"); }
 
 int members(Invocation& in) {
     unsigned int count = 0;

@@ -36,42 +36,8 @@ int show(Invocation& in, GetUser get, const char* what) {
 int showById(Invocation& in) { return show(in, oxadmin_user_get, "user show"); }
 int showByDn(Invocation& in) { return show(in, oxadmin_user_getbydn, "user show-dn"); }
 
-// The optional -pattern and -max of the list commands.
-bool listArgs(Invocation& in, std::string& pattern, unsigned int& max) {
-    const std::string* p = in.option("pattern");
-    pattern = p ? *p : "*";
-    max = 0;
-    const std::string* m = in.option("max");
-    if (m && !EKBToken(m->c_str()).asUnsignedInt(max)) {
-        in.out.error("not a number: " + *m);
-        return false;
-    }
-    return true;
-}
-
-using ListFn = oxadmin_boolean (*)(oxadmin_context, const char*, unsigned int, unsigned int*, char***,
-                                   oxadmin_response*);
-
-int list(Invocation& in, ListFn fn, const char* what, const char* field) {
-    std::string pattern;
-    unsigned int max = 0, count = 0;
-    if (!listArgs(in, pattern, max)) return kUsage;
-    char** items = nullptr;
-    oxadmin_response rsp = nullptr;
-    if (fn(in.session.ctx(), pattern.c_str(), max, &count, &items, &rsp) != OXADMIN_TRUE) {
-        takeStrings(items, count);
-        return finish(in, what, 0, rsp);
-    }
-    oxadmin_free(rsp);
-    Record r;
-    r.list(field, takeStrings(items, count));
-    r.setBare(true);
-    in.out.print(r);
-    return kOk;
-}
-
-int listIds(Invocation& in) { return list(in, oxadmin_user_list, "user list", "users"); }
-int listDns(Invocation& in) { return list(in, oxadmin_user_listbydn, "user list-dn", "dns"); }
+int listIds(Invocation& in) { return listCommand(in, oxadmin_user_list, "user list", "users"); }
+int listDns(Invocation& in) { return listCommand(in, oxadmin_user_listbydn, "user list-dn", "dns"); }
 
 int create(Invocation& in) {
     std::vector<std::string> groups = in.optionValues("group");
