@@ -380,8 +380,10 @@ TEST_F(DirectoryApi, LoginChecksAfterTheRightPassword) {
 
     const auto soon = static_cast<unsigned>(std::time(nullptr)) + 1;
     ASSERT_EQ(codeOf(oxadmin_user_setaccexpdate(admin_, "kim", soon, 0, 0, &rsp), rsp), 0u);
-    ASSERT_EQ(codeOf(oxadmin_user_setmaxpwdage(admin_, "judy", 1, 0, &rsp), rsp), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // The age window must outlast one password change plus one login, each a slow hash (seconds
+    // under the sanitizers), or the new password would expire before it is tried.
+    ASSERT_EQ(codeOf(oxadmin_user_setmaxpwdage(admin_, "judy", 5, 0, &rsp), rsp), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5100));
     EXPECT_EQ(loginStatus("kim", kPassword), kAccountExpired);
     EXPECT_EQ(loginStatus("judy", kPassword), kPasswordExpired);
     ASSERT_EQ(codeOf(oxadmin_user_setpassword(admin_, "judy", "Judys-new-pass-3", &rsp), rsp), 0u);
