@@ -77,6 +77,56 @@ inline constexpr std::uint32_t kPolicySetTODAccess = 13636;
 inline constexpr std::uint32_t kPolicyGetTODAccess = 13637;
 inline constexpr std::uint32_t kPolicySetMaxConcurrentWebSessions = 13639;
 inline constexpr std::uint32_t kPolicyGetMaxConcurrentWebSessions = 13640;
+
+inline constexpr std::uint32_t kAclList = 13000;
+inline constexpr std::uint32_t kAclShow = 13001;
+inline constexpr std::uint32_t kAclDelete = 13003;
+inline constexpr std::uint32_t kAclFind = 13005;
+inline constexpr std::uint32_t kAclCreate = 13020;
+inline constexpr std::uint32_t kAclSet = 13021;
+inline constexpr std::uint32_t kAclAttach = 13120;  // also sent as objectACLAttach
+inline constexpr std::uint32_t kAclDetach = 13121;  // also sent as objectACLDetach
+inline constexpr std::uint32_t kAclModSetAttr = 13123;
+inline constexpr std::uint32_t kAclModDelAttr = 13124;
+inline constexpr std::uint32_t kAclModDelAttrval = 13125;
+inline constexpr std::uint32_t kAclShowAttr = 13126;
+inline constexpr std::uint32_t kAclListAttr = 13127;
+inline constexpr std::uint32_t kAclShowAttrs = 13134;
+
+inline constexpr std::uint32_t kActionCreate = 13007;
+inline constexpr std::uint32_t kActionDelete = 13008;
+inline constexpr std::uint32_t kActionGroupList = 13009;
+inline constexpr std::uint32_t kActionGroupCreate = 13010;
+inline constexpr std::uint32_t kActionGroupDelete = 13011;
+inline constexpr std::uint32_t kActionListGroup = 13012;
+inline constexpr std::uint32_t kActionCreateGroup = 13013;
+inline constexpr std::uint32_t kActionDeleteGroup = 13014;
+
+inline constexpr std::uint32_t kPopCreate = 13700;
+inline constexpr std::uint32_t kPopDelete = 13701;
+inline constexpr std::uint32_t kPopList = 13704;
+inline constexpr std::uint32_t kPopAttach = 13705;
+inline constexpr std::uint32_t kPopDetach = 13706;
+inline constexpr std::uint32_t kPopFind = 13707;
+inline constexpr std::uint32_t kPopModify = 13708;
+inline constexpr std::uint32_t kPopShow = 13709;
+inline constexpr std::uint32_t kPopModSetAttr = 13128;
+inline constexpr std::uint32_t kPopModDelAttr = 13129;
+inline constexpr std::uint32_t kPopModDelAttrval = 13130;
+inline constexpr std::uint32_t kPopShowAttr = 13131;
+inline constexpr std::uint32_t kPopListAttr = 13132;
+inline constexpr std::uint32_t kPopShowAttrs = 13135;
+
+inline constexpr std::uint32_t kAuthzruleCreate = 13950;
+inline constexpr std::uint32_t kAuthzruleDelete = 13951;
+inline constexpr std::uint32_t kAuthzruleModRuletext = 13952;
+inline constexpr std::uint32_t kAuthzruleModFailreason = 13953;
+inline constexpr std::uint32_t kAuthzruleModDesc = 13954;
+inline constexpr std::uint32_t kAuthzruleShow = 13955;
+inline constexpr std::uint32_t kAuthzruleList = 13956;
+inline constexpr std::uint32_t kObjectAuthzruleAttach = 13957;
+inline constexpr std::uint32_t kObjectAuthzruleDetach = 13958;
+inline constexpr std::uint32_t kAuthzruleFind = 13959;
 }  // namespace oxcmd
 
 // Attribute names of requests and replies (attributes travel without a scope).
@@ -99,11 +149,30 @@ inline constexpr const char* kPattern = "pattern";
 inline constexpr const char* kMaxReturn = "maxreturn";
 inline constexpr const char* kGroupContainer = "groupcontainer";
 inline constexpr const char* kValue = "value";
+
+// The authorization side: ACLs, actions, protected object policies, rules.
+inline constexpr const char* kAclId = "aclid";
+inline constexpr const char* kAclName = "aclname";
+inline constexpr const char* kObjId = "objid";
+inline constexpr const char* kObjectId = "objectid";
+inline constexpr const char* kAttributeName = "attributename";
+inline constexpr const char* kAttributeValue = "attributevalue";
+inline constexpr const char* kExtAttrNames = "extattrnames";
+inline constexpr const char* kActionId = "actionid";
+inline constexpr const char* kActionType = "actiontype";
+inline constexpr const char* kGroupName = "groupname";
+inline constexpr const char* kPopId = "popid";
+inline constexpr const char* kName = "name";
+inline constexpr const char* kText = "text";
+inline constexpr const char* kReason = "reason";
+// Records the client rewrites whole (ACL, POP) carry the revision the server gave them when read;
+// a write whose revision is not the stored one is refused (the record changed in between).
+inline constexpr const char* kRevision = "revision";
 }  // namespace oxattr
 
 namespace oxcat {
 
-enum class Family : std::uint8_t { Configuration, Users, Groups, Policy };
+enum class Family : std::uint8_t { Configuration, Users, Groups, Policy, Acls, Actions, Pops, Rules };
 
 // How an attribute travels. A string array is a string attribute with any number of values.
 enum class Kind : std::uint8_t { String, Integer, Boolean, StringArray };
@@ -123,6 +192,10 @@ enum class Reply : std::uint8_t {
     String,        // one string value of replyAttribute (policy get commands)
 };
 
+// How the method hands back the reply: assigned to the caller's response and deleted, or
+// returned to the caller, who deletes it (with a pointer to its payload where the reply is read).
+enum class Shape : std::uint8_t { Assigned, Returned };
+
 // Who may run a command. Administrators are the members of the domain's administrators group;
 // "self" is the principal named by the request's loginid.
 enum class Access : std::uint8_t { AnyPrincipal, Administrators, AdministratorsOrSelf };
@@ -137,6 +210,9 @@ struct Command {
     bool modifies;               // changes the server's store
     Access access;
     const char* summary;         // one line for help texts
+    Shape shape = Shape::Assigned;
+    // The request's payload is the caller's whole record (ACL, POP) with the attributes added.
+    bool carriesRecord = false;
 };
 
 // Request shapes, shared by the rows that send the same attributes.
@@ -180,6 +256,40 @@ inline constexpr Attribute kByGroupId[] = {{oxattr::kGroupId, K::String}};
 // Without userid a policy command addresses the global policy, with it that user's own value.
 inline constexpr Attribute kPolicySet[] = {{oxattr::kValue, K::String}, {oxattr::kUserId, K::String, true}};
 inline constexpr Attribute kPolicyGet[] = {{oxattr::kUserId, K::String, true}};
+
+inline constexpr Attribute kByAclId[] = {{oxattr::kAclId, K::String}};
+inline constexpr Attribute kAclAttach[] = {{oxattr::kObjId, K::String}, {oxattr::kAclName, K::String}};
+inline constexpr Attribute kByObjId[] = {{oxattr::kObjId, K::String}};
+inline constexpr Attribute kAclAttr[] = {{oxattr::kAclId, K::String}, {oxattr::kAttributeName, K::String}};
+inline constexpr Attribute kAclAttrValue[] = {
+    {oxattr::kAclId, K::String}, {oxattr::kAttributeName, K::String}, {oxattr::kAttributeValue, K::String}};
+
+inline constexpr Attribute kActionCreate[] = {
+    {oxattr::kActionId, K::String}, {oxattr::kDescription, K::String}, {oxattr::kActionType, K::String}};
+inline constexpr Attribute kByActionId[] = {{oxattr::kActionId, K::String}};
+inline constexpr Attribute kByGroupName[] = {{oxattr::kGroupName, K::String}};
+inline constexpr Attribute kActionCreateGroup[] = {{oxattr::kActionId, K::String},
+                                                   {oxattr::kDescription, K::String},
+                                                   {oxattr::kActionType, K::String},
+                                                   {oxattr::kGroupName, K::String}};
+inline constexpr Attribute kActionDeleteGroup[] = {{oxattr::kActionId, K::String}, {oxattr::kGroupName, K::String}};
+
+inline constexpr Attribute kByPopId[] = {{oxattr::kPopId, K::String}};
+inline constexpr Attribute kPopAttach[] = {{oxattr::kPopId, K::String}, {oxattr::kObjectId, K::String}};
+inline constexpr Attribute kByObjectId[] = {{oxattr::kObjectId, K::String}};
+inline constexpr Attribute kPopAttr[] = {{oxattr::kPopId, K::String}, {oxattr::kAttributeName, K::String}};
+inline constexpr Attribute kPopAttrValue[] = {
+    {oxattr::kPopId, K::String}, {oxattr::kAttributeName, K::String}, {oxattr::kAttributeValue, K::String}};
+
+inline constexpr Attribute kRuleCreate[] = {{oxattr::kName, K::String},
+                                            {oxattr::kText, K::String},
+                                            {oxattr::kDescription, K::String, true},
+                                            {oxattr::kReason, K::String, true}};
+inline constexpr Attribute kByName[] = {{oxattr::kName, K::String}};
+inline constexpr Attribute kRuleText[] = {{oxattr::kName, K::String}, {oxattr::kText, K::String}};
+inline constexpr Attribute kRuleReason[] = {{oxattr::kName, K::String}, {oxattr::kReason, K::String}};
+inline constexpr Attribute kRuleDesc[] = {{oxattr::kName, K::String}, {oxattr::kDescription, K::String}};
+inline constexpr Attribute kRuleAttach[] = {{oxattr::kObjId, K::String}, {oxattr::kName, K::String}};
 }  // namespace request
 
 namespace detail {
@@ -187,6 +297,8 @@ using F = Family;
 using R = Reply;
 using A = Access;
 inline constexpr A kAdmin = A::Administrators;
+inline constexpr Shape kReturned = Shape::Returned;
+inline constexpr Shape kAssigned = Shape::Assigned;
 
 // A pair of policy commands: set (value [, userid]) and get ([userid]) -> value.
 #define OXCAT_POLICY(name, what)                                                                                    \
@@ -266,6 +378,107 @@ inline constexpr Command kCommands[] = {
     OXCAT_POLICY(PasswordReuseNum, "the passwords remembered against reuse"),
     OXCAT_POLICY(TODAccess, "the time-of-day access window"),
     OXCAT_POLICY(MaxConcurrentWebSessions, "the maximum concurrent web sessions"),
+
+    // ACLs. The records the server returns (show, find, attributes) are under a scope named by
+    // the ACL as sent; lists are unscoped.
+    {oxcmd::kAclList, "aclList", F::Acls, {}, R::StringArray, oxattr::kAclId, false, kAdmin, "lists the ACLs",
+     kReturned},
+    {oxcmd::kAclShow, "aclShow", F::Acls, request::kByAclId, R::WholePayload, nullptr, false, kAdmin,
+     "reads an ACL: description, entries, extended attributes and revision"},
+    {oxcmd::kAclDelete, "aclDelete", F::Acls, request::kByAclId, R::None, nullptr, true, kAdmin,
+     "deletes an ACL that is attached to no object", kReturned},
+    {oxcmd::kAclFind, "aclFind", F::Acls, request::kByAclId, R::StringArray, oxattr::kObjId, false, kAdmin,
+     "lists the objects an ACL is attached to", kReturned},
+    {oxcmd::kAclCreate, "aclCreate", F::Acls, request::kByAclId, R::None, nullptr, true, kAdmin, "creates an ACL"},
+    {oxcmd::kAclSet, "aclSet", F::Acls, request::kByAclId, R::None, nullptr, true, kAdmin,
+     "replaces an ACL's description and entries with the record sent", kAssigned, true},
+    {oxcmd::kAclAttach, "aclAttach", F::Acls, request::kAclAttach, R::None, nullptr, true, kAdmin,
+     "attaches an ACL to an object", kReturned},
+    {oxcmd::kAclDetach, "aclDetach", F::Acls, request::kByObjId, R::None, nullptr, true, kAdmin,
+     "detaches the ACL of an object", kReturned},
+    {oxcmd::kAclModSetAttr, "aclModSetAttr", F::Acls, request::kAclAttrValue, R::None, nullptr, true, kAdmin,
+     "adds a value to an ACL's extended attribute", kReturned},
+    {oxcmd::kAclModDelAttr, "aclModDelAttr", F::Acls, request::kAclAttr, R::None, nullptr, true, kAdmin,
+     "deletes an ACL's extended attribute", kReturned},
+    {oxcmd::kAclModDelAttrval, "aclModDelAttrval", F::Acls, request::kAclAttrValue, R::None, nullptr, true, kAdmin,
+     "deletes one value of an ACL's extended attribute", kReturned},
+    {oxcmd::kAclShowAttr, "aclShowAttr", F::Acls, request::kAclAttr, R::StringArray, oxattr::kAttributeValue, false,
+     kAdmin, "reads the values of an ACL's extended attribute", kReturned},
+    {oxcmd::kAclListAttr, "aclListAttr", F::Acls, request::kByAclId, R::StringArray, oxattr::kExtAttrNames, false,
+     kAdmin, "lists the names of an ACL's extended attributes", kReturned},
+    {oxcmd::kAclShowAttrs, "aclShowAttrs", F::Acls, request::kByAclId, R::WholePayload, nullptr, false, kAdmin,
+     "reads every extended attribute of an ACL", kReturned},
+
+    // Actions and action groups. A group record lists its actions in actionid (unscoped) and
+    // holds each action's description and actiontype under a scope named by the action.
+    {oxcmd::kActionCreate, "actionCreate", F::Actions, request::kActionCreate, R::None, nullptr, true, kAdmin,
+     "creates an action in the primary group"},
+    {oxcmd::kActionDelete, "actionDelete", F::Actions, request::kByActionId, R::None, nullptr, true, kAdmin,
+     "deletes an action of the primary group"},
+    {oxcmd::kActionGroupList, "actionGroupList", F::Actions, {}, R::StringArray, oxattr::kGroupName, false, kAdmin,
+     "lists the action groups"},
+    {oxcmd::kActionGroupCreate, "actionGroupCreate", F::Actions, request::kByGroupName, R::None, nullptr, true,
+     kAdmin, "creates an action group"},
+    {oxcmd::kActionGroupDelete, "actionGroupDelete", F::Actions, request::kByGroupName, R::None, nullptr, true,
+     kAdmin, "deletes an action group and its actions"},
+    {oxcmd::kActionListGroup, "actionListGroup", F::Actions, request::kByGroupName, R::WholePayload, nullptr, false,
+     kAdmin, "reads the actions of a group"},
+    {oxcmd::kActionCreateGroup, "actionCreateGroup", F::Actions, request::kActionCreateGroup, R::None, nullptr, true,
+     kAdmin, "creates an action in a group"},
+    {oxcmd::kActionDeleteGroup, "actionDeleteGroup", F::Actions, request::kActionDeleteGroup, R::None, nullptr, true,
+     kAdmin, "deletes an action of a group"},
+
+    // Protected object policies. Records are scoped by the POP's name like ACLs.
+    {oxcmd::kPopCreate, "popCreate", F::Pops, request::kByPopId, R::None, nullptr, true, kAdmin,
+     "creates a protected object policy"},
+    {oxcmd::kPopDelete, "popDelete", F::Pops, request::kByPopId, R::None, nullptr, true, kAdmin,
+     "deletes a protected object policy that is attached to no object"},
+    {oxcmd::kPopList, "popList", F::Pops, {}, R::StringArray, oxattr::kPopId, false, kAdmin,
+     "lists the protected object policies"},
+    {oxcmd::kPopAttach, "popAttach", F::Pops, request::kPopAttach, R::None, nullptr, true, kAdmin,
+     "attaches a protected object policy to an object"},
+    {oxcmd::kPopDetach, "popDetach", F::Pops, request::kByObjectId, R::None, nullptr, true, kAdmin,
+     "detaches the protected object policy of an object"},
+    {oxcmd::kPopFind, "popFind", F::Pops, request::kByPopId, R::StringArray, oxattr::kObjectId, false, kAdmin,
+     "lists the objects a protected object policy is attached to"},
+    {oxcmd::kPopModify, "popModify", F::Pops, request::kByPopId, R::None, nullptr, true, kAdmin,
+     "replaces a protected object policy's settings with the record sent", kAssigned, true},
+    {oxcmd::kPopShow, "popShow", F::Pops, request::kByPopId, R::WholePayload, nullptr, false, kAdmin,
+     "reads a protected object policy: settings, IP table, extended attributes and revision"},
+    {oxcmd::kPopModSetAttr, "popModSetAttr", F::Pops, request::kPopAttrValue, R::None, nullptr, true, kAdmin,
+     "adds a value to a protected object policy's extended attribute"},
+    {oxcmd::kPopModDelAttr, "popModDelAttr", F::Pops, request::kPopAttr, R::None, nullptr, true, kAdmin,
+     "deletes a protected object policy's extended attribute"},
+    {oxcmd::kPopModDelAttrval, "popModDelAttrval", F::Pops, request::kPopAttrValue, R::None, nullptr, true, kAdmin,
+     "deletes one value of a protected object policy's extended attribute"},
+    {oxcmd::kPopShowAttr, "popShowAttr", F::Pops, request::kPopAttr, R::StringArray, oxattr::kAttributeValue, false,
+     kAdmin, "reads the values of a protected object policy's extended attribute"},
+    {oxcmd::kPopListAttr, "popListAttr", F::Pops, request::kByPopId, R::StringArray, oxattr::kExtAttrNames, false,
+     kAdmin, "lists the names of a protected object policy's extended attributes"},
+    {oxcmd::kPopShowAttrs, "popShowAttrs", F::Pops, request::kByPopId, R::WholePayload, nullptr, false, kAdmin,
+     "reads every extended attribute of a protected object policy"},
+
+    // Authorization rules. A rule record is scoped by the rule's name.
+    {oxcmd::kAuthzruleCreate, "authzruleCreate", F::Rules, request::kRuleCreate, R::None, nullptr, true, kAdmin,
+     "creates an authorization rule (its text must parse)"},
+    {oxcmd::kAuthzruleDelete, "authzruleDelete", F::Rules, request::kByName, R::None, nullptr, true, kAdmin,
+     "deletes an authorization rule that is attached to no object"},
+    {oxcmd::kAuthzruleModRuletext, "authzruleModRuletext", F::Rules, request::kRuleText, R::None, nullptr, true,
+     kAdmin, "replaces a rule's text (it must parse)"},
+    {oxcmd::kAuthzruleModFailreason, "authzruleModFailreason", F::Rules, request::kRuleReason, R::None, nullptr,
+     true, kAdmin, "replaces a rule's fail reason"},
+    {oxcmd::kAuthzruleModDesc, "authzruleModDesc", F::Rules, request::kRuleDesc, R::None, nullptr, true, kAdmin,
+     "replaces a rule's description"},
+    {oxcmd::kAuthzruleShow, "authzruleShow", F::Rules, request::kByName, R::WholePayload, nullptr, false, kAdmin,
+     "reads an authorization rule"},
+    {oxcmd::kAuthzruleList, "authzruleList", F::Rules, {}, R::StringArray, oxattr::kName, false, kAdmin,
+     "lists the authorization rules"},
+    {oxcmd::kObjectAuthzruleAttach, "objectAuthzruleAttach", F::Rules, request::kRuleAttach, R::None, nullptr, true,
+     kAdmin, "attaches an authorization rule to an object"},
+    {oxcmd::kObjectAuthzruleDetach, "objectAuthzruleDetach", F::Rules, request::kByObjId, R::None, nullptr, true,
+     kAdmin, "detaches the authorization rule of an object"},
+    {oxcmd::kAuthzruleFind, "authzruleFind", F::Rules, request::kByName, R::StringArray, oxattr::kObjId, false,
+     kAdmin, "lists the objects an authorization rule is attached to"},
 };
 #undef OXCAT_POLICY
 
@@ -323,6 +536,10 @@ constexpr const char* name(Family f) {
         case Family::Users: return "users";
         case Family::Groups: return "groups";
         case Family::Policy: return "policy";
+        case Family::Acls: return "ACLs";
+        case Family::Actions: return "actions";
+        case Family::Pops: return "protected object policies";
+        case Family::Rules: return "authorization rules";
     }
     return "?";
 }

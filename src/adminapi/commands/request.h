@@ -60,7 +60,7 @@ inline void put(RVObject& p, const oxcat::Attribute& a, const ZArrayList_6_0* v)
 
 // Adds the values to a payload under the request's names (the caller has checked fits()).
 template <class... Values>
-void fill(RVObject& payload, std::span<const oxcat::Attribute> request, const Values&... values) {
+void fill(RVObject& payload, [[maybe_unused]] std::span<const oxcat::Attribute> request, const Values&... values) {
     std::size_t i = 0;
     (put(payload, request[i++], values), ...);
 }
@@ -69,8 +69,21 @@ template <std::uint32_t Code, class... Values>
 NamesCmd build(const Values&... values) {
     constexpr std::size_t row = oxcat::indexOf(Code);
     static_assert(row != oxcat::kNotFound, "command code not in the catalogue");
+    static_assert(!oxcat::commands()[row].carriesRecord, "this command carries a record: use buildOn");
     static_assert(fits<Values...>(oxcat::commands()[row].request), "values do not match the catalogue's request");
     NamesCmd cmd(Code);
+    fill(cmd.payload(), oxcat::commands()[row].request, values...);
+    return cmd;
+}
+
+// The same for a command whose payload is the caller's whole record with the values added.
+template <std::uint32_t Code, class... Values>
+NamesCmd buildOn(const RVObject& record, const Values&... values) {
+    constexpr std::size_t row = oxcat::indexOf(Code);
+    static_assert(row != oxcat::kNotFound, "command code not in the catalogue");
+    static_assert(oxcat::commands()[row].carriesRecord, "this command carries no record: use build");
+    static_assert(fits<Values...>(oxcat::commands()[row].request), "values do not match the catalogue's request");
+    NamesCmd cmd(Code, record);
     fill(cmd.payload(), oxcat::commands()[row].request, values...);
     return cmd;
 }

@@ -146,6 +146,81 @@ protected:
 public:
     // ===== End of directory commands =========================================================
 
+    // ===== Authorization commands: ACLs, actions, protected object policies, rules ===========
+    // Definitions in commands/acls.cpp, actions.cpp, pops.cpp and rules.cpp. The methods that
+    // return the reply (the catalogue's Shape::Returned) hand the caller a reply it deletes (never
+    // NULL); where the reply is read, out is set to NULL first and then, for an ok reply, to the
+    // reply's payload, valid until the reply is deleted.
+
+    OXCmdResponse* aclList(RVObject*& out);
+    void aclShow(const ZUTF8String_6_0& aclid, RVObject& acl, OXCmdResponse& rsp);
+    OXCmdResponse* aclDelete(const ZUTF8String_6_0& aclid);
+    OXCmdResponse* aclFind(const ZUTF8String_6_0& aclid, RVObject*& out);
+    void aclCreate(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp);
+    // record: the whole ACL record as read by aclShow (and changed by the caller).
+    void aclSet(const ZUTF8String_6_0& aclid, const RVObject& record, OXCmdResponse& rsp);
+    OXCmdResponse* aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname);
+    OXCmdResponse* aclDetach(const ZUTF8String_6_0& objid);
+    OXCmdResponse* aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
+                                 const ZUTF8String_6_0& value);
+    OXCmdResponse* aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name);
+    OXCmdResponse* aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
+                                    const ZUTF8String_6_0& value);
+    OXCmdResponse* aclShowAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, RVObject*& out);
+    OXCmdResponse* aclListAttr(const ZUTF8String_6_0& aclid, RVObject*& out);
+    OXCmdResponse* aclShowAttrs(const ZUTF8String_6_0& aclid, RVObject*& out);
+
+    void actionCreate(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
+                      const ZUTF8String_6_0& actiontype, OXCmdResponse& rsp);
+    void actionDelete(const ZUTF8String_6_0& actionid, OXCmdResponse& rsp);
+    void actionGroupList(ZArrayList_6_0& groups, OXCmdResponse& rsp);
+    void actionGroupCreate(const ZUTF8String_6_0& groupname, OXCmdResponse& rsp);
+    void actionGroupDelete(const ZUTF8String_6_0& groupname, OXCmdResponse& rsp);
+    // An empty groupname asks for the group "primary".
+    void actionListGroup(const ZUTF8String_6_0& groupname, RVObject& group, OXCmdResponse& rsp);
+    void actionCreateGroup(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
+                           const ZUTF8String_6_0& actiontype, const ZUTF8String_6_0& groupname, OXCmdResponse& rsp);
+    void actionDeleteGroup(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& groupname, OXCmdResponse& rsp);
+
+    void popCreate(const ZUTF8String_6_0& popid, OXCmdResponse& rsp);
+    void popDelete(const ZUTF8String_6_0& popid, OXCmdResponse& rsp);
+    void popList(ZArrayList_6_0& popids, OXCmdResponse& rsp);
+    void popAttach(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& objectid, OXCmdResponse& rsp);
+    void popDetach(const ZUTF8String_6_0& objectid, OXCmdResponse& rsp);
+    void popFind(const ZUTF8String_6_0& popid, ZArrayList_6_0& objectids, OXCmdResponse& rsp);
+    // record: the whole POP record as read by popShow (and changed by the caller).
+    void popModify(const ZUTF8String_6_0& popid, const RVObject& record, OXCmdResponse& rsp);
+    void popShow(const ZUTF8String_6_0& popid, RVObject& pop, OXCmdResponse& rsp);
+    void popModSetAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                       OXCmdResponse& rsp);
+    void popModDelAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
+    void popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                          OXCmdResponse& rsp);
+    void popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, ZArrayList_6_0& values,
+                     OXCmdResponse& rsp);
+    void popListAttr(const ZUTF8String_6_0& popid, ZArrayList_6_0& names, OXCmdResponse& rsp);
+    void popShowAttrs(const ZUTF8String_6_0& popid, RVObject& attrs, OXCmdResponse& rsp);
+
+    // description and reason are left out when empty.
+    void authzruleCreate(const ZUTF8String_6_0& name, const ZUTF8String_6_0& text,
+                         const ZUTF8String_6_0& description, const ZUTF8String_6_0& reason, OXCmdResponse& rsp);
+    void authzruleDelete(const ZUTF8String_6_0& name, OXCmdResponse& rsp);
+    void authzruleModRuletext(const ZUTF8String_6_0& name, const ZUTF8String_6_0& text, OXCmdResponse& rsp);
+    void authzruleModFailreason(const ZUTF8String_6_0& name, const ZUTF8String_6_0& reason, OXCmdResponse& rsp);
+    void authzruleModDesc(const ZUTF8String_6_0& name, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void authzruleShow(const ZUTF8String_6_0& name, RVObject& rule, OXCmdResponse& rsp);
+    void authzruleList(ZArrayList_6_0& names, OXCmdResponse& rsp);
+    void objectAuthzruleAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
+    void objectAuthzruleDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
+    void authzruleFind(const ZUTF8String_6_0& name, ZArrayList_6_0& objids, OXCmdResponse& rsp);
+
+protected:
+    // Sends cmd and returns the reply; out (when given) points at an ok reply's payload.
+    OXCmdResponse* exchangeReturned(NamesCmd& cmd, RVObject** out);
+
+public:
+    // ===== End of authorization commands ======================================================
+
     // The login identity, taken byte for byte. The password is wiped from memory when replaced.
     void setIDPasswordDomain(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& password,
                              const ZUTF8String_6_0& domain);

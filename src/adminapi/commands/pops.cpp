@@ -1,0 +1,78 @@
+// The protected object policy commands.
+#include "adminapi/commands/catalog.h"
+#include "adminapi/commands/request.h"
+#include "adminapi/protocol/command_protocol.h"
+#include "runtime/names/names_response.h"
+
+void commandProtocol::popCreate(const ZUTF8String_6_0& popid, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopCreate>(popid);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popDelete(const ZUTF8String_6_0& popid, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopDelete>(popid);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popList(ZArrayList_6_0& popids, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopList>();
+    exchangeList(cmd, popids, rsp);
+}
+
+void commandProtocol::popAttach(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& objectid, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopAttach>(popid, objectid);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popDetach(const ZUTF8String_6_0& objectid, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopDetach>(objectid);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popFind(const ZUTF8String_6_0& popid, ZArrayList_6_0& objectids, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopFind>(popid);
+    exchangeList(cmd, objectids, rsp);
+}
+
+void commandProtocol::popModify(const ZUTF8String_6_0& popid, const RVObject& record, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::buildOn<oxcmd::kPopModify>(record, popid);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popShow(const ZUTF8String_6_0& popid, RVObject& pop, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopShow>(popid);
+    exchange(cmd, &pop, rsp);
+}
+
+void commandProtocol::popModSetAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name,
+                                    const ZUTF8String_6_0& value, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopModSetAttr>(popid, name, value);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popModDelAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopModDelAttr>(popid, name);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name,
+                                       const ZUTF8String_6_0& value, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopModDelAttrval>(popid, name, value);
+    exchange(cmd, nullptr, rsp);
+}
+
+void commandProtocol::popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, ZArrayList_6_0& values,
+                                  OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopShowAttr>(popid, name);
+    exchangeList(cmd, values, rsp);
+}
+
+void commandProtocol::popListAttr(const ZUTF8String_6_0& popid, ZArrayList_6_0& names, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopListAttr>(popid);
+    exchangeList(cmd, names, rsp);
+}
+
+void commandProtocol::popShowAttrs(const ZUTF8String_6_0& popid, RVObject& attrs, OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kPopShowAttrs>(popid);
+    exchange(cmd, &attrs, rsp);
+}
