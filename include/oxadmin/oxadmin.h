@@ -405,4 +405,210 @@ OXADMIN_API oxadmin_boolean oxadmin_user_gettodaccess(oxadmin_context ctx, const
                                                       unsigned int* start, unsigned int* end, unsigned int* reference,
                                                       unsigned int* unset, oxadmin_response* rsp);
 
+/* ===== ACLs ==================================================================================
+ * An ACL grants permission strings to users, groups, any other authenticated principal and the
+ * unauthenticated principal, and carries extended attributes (named lists of texts). The set and
+ * remove functions read the ACL, change the entry and write the whole ACL back; the server refuses
+ * the write when the ACL changed in between (read it again and retry). Entry ids are compared
+ * byte for byte (case matters); permission strings are passed through unchanged. An oxadmin_acl
+ * is a snapshot: it does not change when the server's ACL does. */
+
+OXADMIN_API oxadmin_boolean oxadmin_acl_create(oxadmin_context ctx, const char* aclid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_delete(oxadmin_context ctx, const char* aclid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_list(oxadmin_context ctx, unsigned int* count, char*** aclids,
+                                             oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_get(oxadmin_context ctx, const char* aclid, oxadmin_acl* acl,
+                                            oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_setdescription(oxadmin_context ctx, const char* aclid,
+                                                       const char* description, oxadmin_response* rsp);
+/* Sets an entry's permission string; an existing entry is replaced and moves to the end. */
+OXADMIN_API oxadmin_boolean oxadmin_acl_setuser(oxadmin_context ctx, const char* aclid, const char* userid,
+                                                const char* actions, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_setgroup(oxadmin_context ctx, const char* aclid, const char* groupid,
+                                                 const char* actions, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_setanyother(oxadmin_context ctx, const char* aclid, const char* actions,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_setunauth(oxadmin_context ctx, const char* aclid, const char* actions,
+                                                  oxadmin_response* rsp);
+/* Removing an entry that does not exist succeeds and writes nothing. */
+OXADMIN_API oxadmin_boolean oxadmin_acl_removeuser(oxadmin_context ctx, const char* aclid, const char* userid,
+                                                   oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_removegroup(oxadmin_context ctx, const char* aclid, const char* groupid,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_removeanyother(oxadmin_context ctx, const char* aclid,
+                                                       oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_removeunauth(oxadmin_context ctx, const char* aclid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_attrput(oxadmin_context ctx, const char* aclid, const char* attr_key,
+                                                const char* attr_value, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelkey(oxadmin_context ctx, const char* aclid, const char* attr_key,
+                                                   oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelval(oxadmin_context ctx, const char* aclid, const char* attr_key,
+                                                   const char* attr_value, oxadmin_response* rsp);
+/* Local readers of a handle (no server traffic). Texts are borrowed from the handle; the
+   permission strings of the get functions are new copies the caller releases; NULL when there is
+   no such entry or no handle. */
+OXADMIN_API const char* oxadmin_acl_getid(oxadmin_acl acl);
+OXADMIN_API const char* oxadmin_acl_getdescription(oxadmin_acl acl);
+OXADMIN_API oxadmin_boolean oxadmin_acl_listusers(oxadmin_acl acl, unsigned int* count, char*** userids);
+OXADMIN_API oxadmin_boolean oxadmin_acl_listgroups(oxadmin_acl acl, unsigned int* count, char*** groupids);
+OXADMIN_API char* oxadmin_acl_getuser(oxadmin_acl acl, const char* userid);
+OXADMIN_API char* oxadmin_acl_getgroup(oxadmin_acl acl, const char* groupid);
+OXADMIN_API char* oxadmin_acl_getanyother(oxadmin_acl acl);
+OXADMIN_API char* oxadmin_acl_getunauth(oxadmin_acl acl);
+OXADMIN_API oxadmin_boolean oxadmin_acl_attrlist(oxadmin_acl acl, unsigned int* count, char*** attr_list);
+OXADMIN_API oxadmin_boolean oxadmin_acl_attrget(oxadmin_acl acl, const char* attr_key, unsigned int* count,
+                                                char*** attr_value);
+
+/* ===== Protected object policies =============================================================
+ * A POP carries a description, a warning mode, an audit level (0..15), a quality of protection
+ * ("none", "integrity", "privacy"), a time-of-day window, a table of networks with the
+ * authentication level each requires (level 1000 forbids access; entry 0 is every other network)
+ * and extended attributes. The set functions read the POP, change one setting and write the whole
+ * POP back; the server refuses the write when the POP changed in between. */
+
+#define OXADMIN_POP_FORBIDDEN 1000u
+
+OXADMIN_API oxadmin_boolean oxadmin_pop_create(oxadmin_context ctx, const char* popid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_delete(oxadmin_context ctx, const char* popid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_list(oxadmin_context ctx, unsigned int* count, char*** popids,
+                                             oxadmin_response* rsp);
+/* The objects the POP is attached to. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_find(oxadmin_context ctx, const char* popid, unsigned int* count,
+                                             char*** objids, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_attach(oxadmin_context ctx, const char* popid, const char* objid,
+                                               oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_detach(oxadmin_context ctx, const char* objid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_get(oxadmin_context ctx, const char* popid, oxadmin_pop* pop,
+                                            oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_setdescription(oxadmin_context ctx, const char* popid,
+                                                       const char* description, oxadmin_response* rsp);
+/* warn_mode is 0 or 1. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_setwarnmode(oxadmin_context ctx, const char* popid, oxadmin_boolean warn_mode,
+                                                    oxadmin_response* rsp);
+/* audit_level 0..15. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_setauditlevel(oxadmin_context ctx, const char* popid,
+                                                      unsigned int audit_level, oxadmin_response* rsp);
+/* qop_level exactly "none", "integrity" or "privacy" (lower case). */
+OXADMIN_API oxadmin_boolean oxadmin_pop_setqop(oxadmin_context ctx, const char* popid, const char* qop_level,
+                                               oxadmin_response* rsp);
+/* days: a 7-bit day mask (0..127); start and end in minutes after midnight (0..1439, end not
+   before start); reference 0 or 1. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_settod(oxadmin_context ctx, const char* popid, unsigned int days,
+                                               unsigned int start, unsigned int end, unsigned int reference,
+                                               oxadmin_response* rsp);
+/* The level every network without an entry of its own requires. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_setanyothernw(oxadmin_context ctx, const char* popid, unsigned int level,
+                                                      oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_setanyothernw2(oxadmin_context ctx, const char* popid, unsigned int level,
+                                                       oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_setanyothernw_forbidden(oxadmin_context ctx, const char* popid,
+                                                                oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_setanyothernw_forbidden2(oxadmin_context ctx, const char* popid,
+                                                                 oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_getanyothernw2(oxadmin_context ctx, const char* popid, unsigned int* level,
+                                                       oxadmin_response* rsp);
+/* Adds a network (IPv4 or IPv6 address and mask texts; the masked address is stored). A network
+   already in the table keeps its level. Both addresses zero: sets the any-other level instead. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_setipauth2(oxadmin_context ctx, const char* popid, const char* network,
+                                                   const char* netmask, unsigned int authMethod,
+                                                   oxadmin_response* rsp);
+/* The same for IPv4 addresses given as 32-bit values holding the four bytes in memory order. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_setipauth(oxadmin_context ctx, const char* popid, unsigned int network,
+                                                  unsigned int netmask, unsigned int authMethod,
+                                                  oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_setipauth_forbidden2(oxadmin_context ctx, const char* popid,
+                                                             const char* network, const char* netmask,
+                                                             oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_setipauth_forbidden(oxadmin_context ctx, const char* popid,
+                                                            unsigned int network, unsigned int netmask,
+                                                            oxadmin_response* rsp);
+/* Removing a network that is not in the table succeeds and writes nothing. */
+OXADMIN_API oxadmin_boolean oxadmin_pop_removeipauth2(oxadmin_context ctx, const char* popid, const char* network,
+                                                      const char* netmask, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_removeipauth(oxadmin_context ctx, const char* popid, const char* network,
+                                                     const char* netmask, oxadmin_response* rsp);
+/* The network entries (without the any-other entry): count, and three caller-owned arrays of
+   count entries (NULL when count is 0). */
+OXADMIN_API oxadmin_boolean oxadmin_pop_getipauth2(oxadmin_context ctx, const char* popid, unsigned int* count,
+                                                   char*** networks, char*** netmasks, unsigned int** authMethods,
+                                                   oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_attrput(oxadmin_context ctx, const char* popid, const char* attr_key,
+                                                const char* attr_value, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_attrdelkey(oxadmin_context ctx, const char* popid, const char* attr_key,
+                                                   oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_pop_attrdelval(oxadmin_context ctx, const char* popid, const char* attr_key,
+                                                   const char* attr_value, oxadmin_response* rsp);
+/* Local readers of a handle. getqop returns a constant text ("none", "integrity", "privacy") or
+   NULL; gettod reports start and end in minutes. getipauth reads the IPv4-only table (32-bit
+   values) into caller-owned arrays. */
+OXADMIN_API const char* oxadmin_pop_getid(oxadmin_pop pop);
+OXADMIN_API const char* oxadmin_pop_getdescription(oxadmin_pop pop);
+OXADMIN_API oxadmin_boolean oxadmin_pop_getwarnmode(oxadmin_pop pop);
+OXADMIN_API unsigned int oxadmin_pop_getauditlevel(oxadmin_pop pop);
+OXADMIN_API const char* oxadmin_pop_getqop(oxadmin_pop pop);
+OXADMIN_API oxadmin_boolean oxadmin_pop_gettod(oxadmin_pop pop, unsigned int* days, unsigned int* start,
+                                               unsigned int* end, unsigned int* reference);
+OXADMIN_API oxadmin_boolean oxadmin_pop_getanyothernw(oxadmin_pop pop, unsigned int* level);
+OXADMIN_API oxadmin_boolean oxadmin_pop_getipauth(oxadmin_pop pop, unsigned int* count, unsigned int** networks,
+                                                  unsigned int** netmasks, unsigned int** authMethods);
+OXADMIN_API oxadmin_boolean oxadmin_pop_attrlist(oxadmin_pop pop, unsigned int* count, char*** attr_list);
+OXADMIN_API oxadmin_boolean oxadmin_pop_attrget(oxadmin_pop pop, const char* attr_key, unsigned int* count,
+                                                char*** attr_value);
+
+/* ===== Actions and action groups =============================================================
+ * Actions are the letters of permission strings; each belongs to an action group, "primary" when
+ * no group is named (NULL or ""). */
+
+OXADMIN_API oxadmin_boolean oxadmin_action_create(oxadmin_context ctx, const char* actionid,
+                                                  const char* description, const char* type, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_create_in_group(oxadmin_context ctx, const char* actionid,
+                                                           const char* description, const char* type,
+                                                           const char* groupname, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_delete(oxadmin_context ctx, const char* actionid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_delete_from_group(oxadmin_context ctx, const char* actionid,
+                                                             const char* groupname, oxadmin_response* rsp);
+/* The actions of the primary group (or of groupname) as handles in a caller-owned array of
+   count entries (NULL when count is 0); release each handle and the array with oxadmin_free. */
+OXADMIN_API oxadmin_boolean oxadmin_action_list(oxadmin_context ctx, unsigned int* count, oxadmin_action** actions,
+                                                oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_list_in_group(oxadmin_context ctx, const char* groupname,
+                                                         unsigned int* count, oxadmin_action** actions,
+                                                         oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_group_create(oxadmin_context ctx, const char* groupname,
+                                                        oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_group_delete(oxadmin_context ctx, const char* groupname,
+                                                        oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_action_group_list(oxadmin_context ctx, unsigned int* count, char*** groupnames,
+                                                      oxadmin_response* rsp);
+/* Borrowed from the handle; NULL for NULL. getid is UTF-8, the others in the context's code set. */
+OXADMIN_API const char* oxadmin_action_getid(oxadmin_action action);
+OXADMIN_API const char* oxadmin_action_getdescription(oxadmin_action action);
+OXADMIN_API const char* oxadmin_action_gettype(oxadmin_action action);
+
+/* ===== Authorization rules ===================================================================
+ * A rule is a named text in the server's rule language (docs/authorization.md) with a
+ * description and the reason reported when it refuses access. The server refuses a text that does
+ * not parse and says where. */
+
+/* ruledesc and failreason may be NULL (empty). */
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_create(oxadmin_context ctx, const char* ruleid, const char* ruledesc,
+                                                     const char* ruletext, const char* failreason,
+                                                     oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_delete(oxadmin_context ctx, const char* ruleid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_list(oxadmin_context ctx, unsigned int* count, char*** ruleids,
+                                                   oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_get(oxadmin_context ctx, const char* ruleid, oxadmin_authzrule* rule,
+                                                  oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_setdescription(oxadmin_context ctx, const char* ruleid,
+                                                             const char* description, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_setruletext(oxadmin_context ctx, const char* ruleid,
+                                                          const char* ruletext, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_authzrule_setfailreason(oxadmin_context ctx, const char* ruleid,
+                                                            const char* failreason, oxadmin_response* rsp);
+/* Borrowed from the handle; NULL for NULL. */
+OXADMIN_API const char* oxadmin_authzrule_getid(oxadmin_authzrule rule);
+OXADMIN_API const char* oxadmin_authzrule_getdescription(oxadmin_authzrule rule);
+OXADMIN_API const char* oxadmin_authzrule_getruletext(oxadmin_authzrule rule);
+OXADMIN_API const char* oxadmin_authzrule_getfailreason(oxadmin_authzrule rule);
+
 #endif

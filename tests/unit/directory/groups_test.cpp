@@ -1,4 +1,4 @@
-#include "stub_server.h"
+#include "support/stub_server.h"
 #include "unit/frame/trace_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "adminapi/directory/user_handle.h"
-#include "stub_server.h"
+#include "support/stub_server.h"
 #include "unit/frame/trace_capture.h"
 
 #include <gtest/gtest.h>

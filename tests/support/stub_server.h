@@ -1,5 +1,5 @@
 // A context whose protocol answers from a script, recording every command it is sent, and the
-// small helpers the directory tests share.
+// small helpers the operation tests share.
 #pragma once
 
 #include "adminapi/frame/context.h"
