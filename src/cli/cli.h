@@ -174,15 +174,45 @@ std::span<const CommandSpec> contextCommands();
 std::span<const CommandSpec> userCommands();
 std::span<const CommandSpec> groupCommands();
 std::span<const CommandSpec> policyCommands();
+std::span<const CommandSpec> aclCommands();
+std::span<const CommandSpec> popCommands();
+std::span<const CommandSpec> ruleCommands();
+std::span<const CommandSpec> actionCommands();
 
 // Reports the result of a library call: prints the failure when ok is not set; releases rsp.
 // rsp is taken by reference so that finish(in, what, call(..., &rsp), rsp) reads the response
 // the call filled in, whatever order the arguments are evaluated in.
 int finish(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response& rsp);
+// finish() for a call that returns nothing: on success the output's done() (nothing for a person,
+// {"ok":true} for a script).
+int done(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response& rsp);
+// A library text that may be NULL.
+inline std::string orEmpty(const char* text) { return text ? text : ""; }
 // Parses yes/no, true/false, on/off, 1/0; reports a wrong value.
 bool boolValue(Invocation& in, const std::string& text, unsigned int& out);
 // Copies and releases a library string array.
 std::vector<std::string> takeStrings(char** strings, unsigned int count);
+
+// "name: value" lines of a handle's extended attributes (ACLs, POPs, objects), one per value.
+template <class H>
+std::vector<std::string> attributeLines(H handle, oxadmin_boolean (*names)(H, unsigned int*, char***),
+                                        oxadmin_boolean (*values)(H, const char*, unsigned int*, char***)) {
+    std::vector<std::string> out;
+    unsigned int count = 0;
+    char** keys = nullptr;
+    names(handle, &count, &keys);
+    for (const std::string& key : takeStrings(keys, count)) {
+        unsigned int n = 0;
+        char** vals = nullptr;
+        values(handle, key.c_str(), &n, &vals);
+        for (const std::string& v : takeStrings(vals, n)) out.push_back(key + ": " + v);
+    }
+    return out;
+}
+
+// A command that lists names (no pattern): one library call, the names printed under field.
+using NamesFn = oxadmin_boolean (*)(oxadmin_context, unsigned int*, char***, oxadmin_response*);
+int namesCommand(Invocation& in, NamesFn fn, const char* what, const char* field);
 
 // A list command (users, groups, by id or DN): its -pattern (default "*") and -max options, one
 // library call, the names printed under field.

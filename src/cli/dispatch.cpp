@@ -122,6 +122,12 @@ int finish(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_respons
     return kOk;
 }
 
+int done(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response& rsp) {
+    if (finish(in, what, ok, rsp) != kOk) return kFailed;
+    in.out.done();
+    return kOk;
+}
+
 bool boolValue(Invocation& in, const std::string& value, unsigned int& out) {
     int b = 0;
     if (!EKBToken(value.c_str()).asBool(b)) {
@@ -143,7 +149,8 @@ std::vector<std::string> takeStrings(char** strings, unsigned int count) {
 }
 
 Shell::Shell(Session& session, Output& out, Mode mode) : session_(session), out_(out), mode_(mode) {
-    for (auto family : {shellCommands(), contextCommands(), userCommands(), groupCommands(), policyCommands()})
+    for (auto family : {shellCommands(), contextCommands(), userCommands(), groupCommands(), policyCommands(),
+                        aclCommands(), popCommands(), ruleCommands(), actionCommands()})
         for (const CommandSpec& spec : family)
             entries_.push_back(Entry{&spec, StdCmdParser(spec.usage, spec.desc, nullptr,
                                                          spec.flags & kHidden ? CommandParser::undocumented

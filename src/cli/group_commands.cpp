@@ -5,14 +5,6 @@ namespace oxcli {
 
 namespace {
 
-std::string str(const char* p) { return p ? p : ""; }
-
-int done(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response& rsp) {
-    if (finish(in, what, ok, rsp) != kOk) return kFailed;
-    in.out.done();
-    return kOk;
-}
-
 using GetGroup = oxadmin_boolean (*)(oxadmin_context, const char*, oxadmin_group*, oxadmin_response*);
 
 int show(Invocation& in, GetGroup get, const char* what) {
@@ -21,10 +13,10 @@ int show(Invocation& in, GetGroup get, const char* what) {
     if (get(in.session.ctx(), in.arg(0).c_str(), &g, &rsp) != OXADMIN_TRUE) return finish(in, what, 0, rsp);
     oxadmin_free(rsp);
     Record r;
-    r.text("group id", str(oxadmin_group_getid(g)));
-    r.text("dn", str(oxadmin_group_getdn(g)));
-    r.text("cn", str(oxadmin_group_getcn(g)));
-    r.text("description", str(oxadmin_group_getdescription(g)));
+    r.text("group id", orEmpty(oxadmin_group_getid(g)));
+    r.text("dn", orEmpty(oxadmin_group_getdn(g)));
+    r.text("cn", orEmpty(oxadmin_group_getcn(g)));
+    r.text("description", orEmpty(oxadmin_group_getdescription(g)));
     in.out.print(r);
     oxadmin_free(g);
     return kOk;

@@ -1,4 +1,5 @@
-// The list commands of every family: -pattern, -max, one call, the names.
+// The list commands of every family: -pattern, -max (directory lists) or none, one call, the
+// names.
 #include "cli.h"
 
 #include <oxadmin/cmdline.h>
@@ -22,6 +23,20 @@ int listCommand(Invocation& in, ListFn fn, const char* what, const char* field) 
     oxadmin_free(rsp);
     Record r;
     r.list(field, takeStrings(items, count));
+    r.setBare(true);
+    in.out.print(r);
+    return kOk;
+}
+
+int namesCommand(Invocation& in, NamesFn fn, const char* what, const char* field) {
+    unsigned int count = 0;
+    char** names = nullptr;
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok = fn(in.session.ctx(), &count, &names, &rsp);
+    std::vector<std::string> items = takeStrings(names, count);
+    if (finish(in, what, ok, rsp) != kOk) return kFailed;
+    Record r;
+    r.list(field, std::move(items));
     r.setBare(true);
     in.out.print(r);
     return kOk;

@@ -5,15 +5,14 @@ namespace oxcli {
 
 namespace {
 
-std::string str(const char* p) { return p ? p : ""; }
 
 void showUser(Invocation& in, oxadmin_user u) {
     Record r;
-    r.text("user id", str(oxadmin_user_getid(u)));
-    r.text("dn", str(oxadmin_user_getdn(u)));
-    r.text("cn", str(oxadmin_user_getcn(u)));
-    r.text("sn", str(oxadmin_user_getsn(u)));
-    r.text("description", str(oxadmin_user_getdescription(u)));
+    r.text("user id", orEmpty(oxadmin_user_getid(u)));
+    r.text("dn", orEmpty(oxadmin_user_getdn(u)));
+    r.text("cn", orEmpty(oxadmin_user_getcn(u)));
+    r.text("sn", orEmpty(oxadmin_user_getsn(u)));
+    r.text("description", orEmpty(oxadmin_user_getdescription(u)));
     r.flag("account valid", oxadmin_user_getaccountvalid(u) == OXADMIN_TRUE);
     r.flag("password valid", oxadmin_user_getpasswordvalid(u) == OXADMIN_TRUE);
     r.flag("sso user", oxadmin_user_getssouser(u) == OXADMIN_TRUE);
@@ -48,9 +47,7 @@ int create(Invocation& in) {
         in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), in.arg(2).c_str(), in.arg(3).c_str(),
         in.arg(4).c_str(), static_cast<unsigned int>(g.size()), g.empty() ? nullptr : g.data(),
         in.hasOption("gsouser") ? 1u : 0u, in.hasOption("no-password-policy") ? 1u : 0u, &rsp);
-    if (finish(in, "user create", ok, rsp) != kOk) return kFailed;
-    in.out.done();
-    return kOk;
+    return done(in, "user create", ok, rsp);
 }
 
 int import(Invocation& in) {
@@ -59,18 +56,14 @@ int import(Invocation& in) {
     const oxadmin_boolean ok =
         oxadmin_user_import2(in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), group ? group->c_str() : nullptr,
                              in.hasOption("gsouser") ? 1u : 0u, &rsp);
-    if (finish(in, "user import", ok, rsp) != kOk) return kFailed;
-    in.out.done();
-    return kOk;
+    return done(in, "user import", ok, rsp);
 }
 
 int remove(Invocation& in) {
     oxadmin_response rsp = nullptr;
     const oxadmin_boolean ok =
         oxadmin_user_delete2(in.session.ctx(), in.arg(0).c_str(), in.hasOption("registry") ? 1u : 0u, &rsp);
-    if (finish(in, "user delete", ok, rsp) != kOk) return kFailed;
-    in.out.done();
-    return kOk;
+    return done(in, "user delete", ok, rsp);
 }
 
 int groups(Invocation& in) {
@@ -90,21 +83,15 @@ int groups(Invocation& in) {
 }
 
 // The modify commands: user id first, the new value second.
-int modifyDone(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response& rsp) {
-    if (finish(in, what, ok, rsp) != kOk) return kFailed;
-    in.out.done();
-    return kOk;
-}
-
 int setDescription(Invocation& in) {
     oxadmin_response rsp = nullptr;
-    return modifyDone(in, "user modify description",
+    return done(in, "user modify description",
                       oxadmin_user_setdescription(in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), &rsp), rsp);
 }
 
 int setPassword(Invocation& in) {
     oxadmin_response rsp = nullptr;
-    return modifyDone(in, "user modify password",
+    return done(in, "user modify password",
                       oxadmin_user_setpassword(in.session.ctx(), in.arg(0).c_str(), in.arg(1).c_str(), &rsp), rsp);
 }
 
@@ -114,7 +101,7 @@ int setFlag(Invocation& in, SetFlag fn, const char* what) {
     unsigned int value = 0;
     if (!boolValue(in, in.arg(1), value)) return kUsage;
     oxadmin_response rsp = nullptr;
-    return modifyDone(in, what, fn(in.session.ctx(), in.arg(0).c_str(), value, &rsp), rsp);
+    return done(in, what, fn(in.session.ctx(), in.arg(0).c_str(), value, &rsp), rsp);
 }
 
 int setAccountValid(Invocation& in) {
@@ -135,7 +122,7 @@ int setAuthMech(Invocation& in) {
         return kUsage;
     }
     oxadmin_response rsp = nullptr;
-    return modifyDone(in, "user modify auth-mech",
+    return done(in, "user modify auth-mech",
                       oxadmin_user_setauthmech(in.session.ctx(), in.arg(0).c_str(), value, &rsp), rsp);
 }
 
