@@ -139,8 +139,10 @@ OXADMIN_API unsigned int oxadmin_response_getreason(oxadmin_response rsp);
 OXADMIN_API unsigned int oxadmin_response_getcode(oxadmin_response rsp, int index);
 /* Modifier of message index; 0 outside the range or for NULL. */
 OXADMIN_API int oxadmin_response_getmodifier(oxadmin_response rsp, int index);
-/* The message catalogue's text for the status of message index, in the response's code set.
-   The text is the caller's: release it with oxadmin_free. NULL outside the range or for NULL. */
+/* The message catalogue's text for the status of message index, in the response's code set,
+   followed by the server's own detail in parentheses when it sent one (for example where a rule
+   text fails to parse). The text is the caller's: release it with oxadmin_free. NULL outside the
+   range or for NULL. */
 OXADMIN_API char* oxadmin_response_getmessage(oxadmin_response rsp, int index);
 
 /* Releases any block the library handed out (context, response, handle, array, string). */

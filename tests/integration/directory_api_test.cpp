@@ -1,6 +1,7 @@
 // Users, groups and account/password policy through the C API against a live oxmgrd: the main
 // paths and refusals of each family, who may do what, the password rules, lockout and the other
 // checks of a login, names outside ASCII in a non-UTF-8 code set, and listing a large directory.
+#include "api_support.h"
 #include "live_server.h"
 
 #include <oxadmin/oxadmin.h>
@@ -31,26 +32,6 @@ constexpr unsigned kPasswordExpired = 0x15E40018u;
 constexpr unsigned kOutsideAccessTime = 0x15E40019u;
 
 constexpr const char* kPassword = "Strong-pass-1";
-
-// The first status of a call's response (0 when ok); the response is released. rsp is taken by
-// reference: it is read after the call that fills it, whatever the order arguments are evaluated.
-unsigned codeOf(oxadmin_boolean ok, oxadmin_response& rsp) {
-    const unsigned code = oxadmin_response_getcode(rsp, 0);
-    oxadmin_free(rsp);
-    rsp = nullptr;
-    return ok ? 0u : (code ? code : 0xFFFFFFFFu);
-}
-
-// A returned list as strings, released.
-std::vector<std::string> take(unsigned count, char** items) {
-    std::vector<std::string> out;
-    for (unsigned i = 0; i < count; ++i) {
-        out.emplace_back(items[i]);
-        oxadmin_free(items[i]);
-    }
-    oxadmin_free(items);
-    return out;
-}
 
 class DirectoryApi : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "adminapi/frame/memory.h"
 #include "adminapi/frame/response.h"
 #include "runtime/svc/catalog.h"
+#include "runtime/zutil/codepage.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -36,5 +37,10 @@ OXADMIN_API char* oxadmin_response_getmessage(oxadmin_response rsp, int index) {
     const OXMessage* m = messageAt(rsp, index);
     if (!m) return nullptr;
     std::string text = rsp->utf8 ? ox_i18n_msg_utf8(m->getStatus()) : ox_i18n_msg(m->getStatus());
+    // The server may say more than the catalogue (where a rule text fails to parse): its own text
+    // follows the catalogue's.
+    const std::string& detail = m->getText().str();
+    if (!detail.empty() && detail != ox_i18n_msg_utf8(m->getStatus()))
+        text += " (" + (rsp->utf8 ? detail : oxrt::utf8ToLocal(detail)) + ")";
     return oxNewString(text.data(), text.size());
 }

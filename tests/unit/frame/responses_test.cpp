@@ -52,6 +52,21 @@ TEST(Responses, AccessorsGiveDefaultsOutsideTheRange) {
     oxadmin_free(rsp);
 }
 
+TEST(Responses, TheServersDetailFollowsTheCatalogueText) {
+    OXCmdResponse reply;
+    reply.addMsg(0x1005B38Au, 0, ZUTF8String_6_0("line 1, column 9: expected a value"));
+    reply.addMsg(0x14C012F7u);  // the catalogue's own text: nothing added
+    oxadmin_response rsp = nullptr;
+    copyAndReturnResponse(reply, &rsp, nullptr);
+    char* text = oxadmin_response_getmessage(rsp, 0);
+    EXPECT_STREQ(text, "An argument is missing or is not valid. (line 1, column 9: expected a value)");
+    oxadmin_free(text);
+    text = oxadmin_response_getmessage(rsp, 1);
+    EXPECT_STREQ(text, "The user does not exist.");
+    oxadmin_free(text);
+    oxadmin_free(rsp);
+}
+
 TEST(Responses, EmptyReplyKeepsItsOkFlag) {
     oxadmin_response rsp = nullptr;
     EXPECT_EQ(copyAndReturnResponse(OXCmdResponse(), &rsp, nullptr), OXADMIN_TRUE);
