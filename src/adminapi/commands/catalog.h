@@ -127,6 +127,28 @@ inline constexpr std::uint32_t kAuthzruleList = 13956;
 inline constexpr std::uint32_t kObjectAuthzruleAttach = 13957;
 inline constexpr std::uint32_t kObjectAuthzruleDetach = 13958;
 inline constexpr std::uint32_t kAuthzruleFind = 13959;
+
+inline constexpr std::uint32_t kObjSpaceCreate = 13103;
+inline constexpr std::uint32_t kObjSpaceDelete = 13104;
+inline constexpr std::uint32_t kObjSpaceList = 13105;
+inline constexpr std::uint32_t kObjectCreate = 13106;
+inline constexpr std::uint32_t kObjectDelete = 13107;
+inline constexpr std::uint32_t kObjectModSetName = 13110;
+inline constexpr std::uint32_t kObjectModSetDesc = 13111;
+inline constexpr std::uint32_t kObjectModSetType = 13112;
+inline constexpr std::uint32_t kObjectModSetIspol = 13114;
+inline constexpr std::uint32_t kObjectModSetAttr = 13115;
+inline constexpr std::uint32_t kObjectModDelAttr = 13116;
+inline constexpr std::uint32_t kObjectModDelAttrval = 13117;
+inline constexpr std::uint32_t kObjectShowAttr = 13118;
+inline constexpr std::uint32_t kObjectListAttr = 13119;
+inline constexpr std::uint32_t kObjectShowAttrs = 13133;
+inline constexpr std::uint32_t kObjectShowV417 = 13136;
+inline constexpr std::uint32_t kObjectList = 13137;  // also sent as objList
+inline constexpr std::uint32_t kObjectExists = 13139;
+inline constexpr std::uint32_t kObjectAccess = 13140;  // also sent as objectMultiAccess
+inline constexpr std::uint32_t kObjectShow = 13141;
+inline constexpr std::uint32_t kObjectListAndShow = 13142;
 }  // namespace oxcmd
 
 // Attribute names of requests and replies (attributes travel without a scope).
@@ -168,20 +190,43 @@ inline constexpr const char* kReason = "reason";
 // Records the client rewrites whole (ACL, POP) carry the revision the server gave them when read;
 // a write whose revision is not the stored one is refused (the record changed in between).
 inline constexpr const char* kRevision = "revision";
+
+// Protected objects and access checks.
+inline constexpr const char* kObjType = "objtype";
+inline constexpr const char* kObjDesc = "objdesc";
+inline constexpr const char* kObjPolicyAttach = "objpolicyattach";
+inline constexpr const char* kOldName = "oldname";
+inline constexpr const char* kNewName = "newname";
+inline constexpr const char* kObjLocale = "objlocale";
+inline constexpr const char* kObjInData = "objindata";
+inline constexpr const char* kObjOutData = "objoutdata";
+inline constexpr const char* kObjResults = "objresults";
+inline constexpr const char* kObjList = "objlist";
+inline constexpr const char* kObjExists = "objexists";
+inline constexpr const char* kAccessObject = "accessobject";
+inline constexpr const char* kObjResource = "objresource";
+inline constexpr const char* kObjAccessPerm = "objaccessperm";
+inline constexpr const char* kObjAppContext = "objappcontext";
+inline constexpr const char* kObjStatus = "objstatus";
+inline constexpr const char* kObjAuthzOutcome = "objauthzoutcome";
+inline constexpr const char* kObjPermInfo = "objperminfo";
 }  // namespace oxattr
 
 namespace oxcat {
 
-enum class Family : std::uint8_t { Configuration, Users, Groups, Policy, Acls, Actions, Pops, Rules };
+enum class Family : std::uint8_t {
+    Configuration, Users, Groups, Policy, Acls, Actions, Pops, Rules, Objects, Access
+};
 
-// How an attribute travels. A string array is a string attribute with any number of values.
-enum class Kind : std::uint8_t { String, Integer, Boolean, StringArray };
+// How an attribute travels. A string array is a string attribute with any number of values; an
+// object attribute holds one record, or several (an object array).
+enum class Kind : std::uint8_t { String, Integer, Boolean, StringArray, Object, AttrList };
 
 struct Attribute {
     const char* name;
     Kind kind;
     // An optional attribute is left out when the sender has none: a string when it is empty, a
-    // string array when no list is given. Receivers treat its absence as "none".
+    // string array or an attribute list when none is given. Receivers treat its absence as "none".
     bool optional = false;
 };
 
@@ -290,6 +335,22 @@ inline constexpr Attribute kRuleText[] = {{oxattr::kName, K::String}, {oxattr::k
 inline constexpr Attribute kRuleReason[] = {{oxattr::kName, K::String}, {oxattr::kReason, K::String}};
 inline constexpr Attribute kRuleDesc[] = {{oxattr::kName, K::String}, {oxattr::kDescription, K::String}};
 inline constexpr Attribute kRuleAttach[] = {{oxattr::kObjId, K::String}, {oxattr::kName, K::String}};
+
+inline constexpr Attribute kObjectCreate[] = {{oxattr::kObjId, K::String},
+                                              {oxattr::kObjType, K::Integer},
+                                              {oxattr::kObjDesc, K::String},
+                                              {oxattr::kObjPolicyAttach, K::Boolean}};
+inline constexpr Attribute kObjectRename[] = {{oxattr::kOldName, K::String}, {oxattr::kNewName, K::String}};
+inline constexpr Attribute kObjectDesc[] = {{oxattr::kObjId, K::String}, {oxattr::kObjDesc, K::String}};
+inline constexpr Attribute kObjectType[] = {{oxattr::kObjId, K::String}, {oxattr::kObjType, K::Integer}};
+inline constexpr Attribute kObjectIspol[] = {{oxattr::kObjId, K::String}, {oxattr::kObjPolicyAttach, K::Boolean}};
+inline constexpr Attribute kObjectAttr[] = {{oxattr::kObjId, K::String}, {oxattr::kAttributeName, K::String}};
+inline constexpr Attribute kObjectAttrValue[] = {
+    {oxattr::kObjId, K::String}, {oxattr::kAttributeName, K::String}, {oxattr::kAttributeValue, K::String}};
+inline constexpr Attribute kObjectQuery[] = {
+    {oxattr::kObjId, K::String}, {oxattr::kObjLocale, K::String}, {oxattr::kObjInData, K::AttrList, true}};
+inline constexpr Attribute kObjectExists[] = {{oxattr::kObjId, K::String}, {oxattr::kObjLocale, K::String}};
+inline constexpr Attribute kObjectAccess[] = {{oxattr::kAccessObject, K::Object}, {oxattr::kObjLocale, K::String}};
 }  // namespace request
 
 namespace detail {
@@ -479,6 +540,52 @@ inline constexpr Command kCommands[] = {
      kAdmin, "detaches the authorization rule of an object"},
     {oxcmd::kAuthzruleFind, "authzruleFind", F::Rules, request::kByName, R::StringArray, oxattr::kObjId, false,
      kAdmin, "lists the objects an authorization rule is attached to"},
+
+    // Object spaces and protected objects: a tree named like paths ("/Space/dir/leaf"). Records
+    // are scoped by the object's name as sent and carry the attached ACL, POP and rule records
+    // under their own names.
+    {oxcmd::kObjSpaceCreate, "objSpaceCreate", F::Objects, request::kObjectCreate, R::None, nullptr, true, kAdmin,
+     "creates an object space"},
+    {oxcmd::kObjSpaceDelete, "objSpaceDelete", F::Objects, request::kByObjId, R::None, nullptr, true, kAdmin,
+     "deletes an object space and every object in it"},
+    {oxcmd::kObjSpaceList, "objSpaceList", F::Objects, {}, R::StringArray, oxattr::kObjId, false, kAdmin,
+     "lists the object spaces"},
+    {oxcmd::kObjectCreate, "objectCreate", F::Objects, request::kObjectCreate, R::None, nullptr, true, kAdmin,
+     "creates a protected object"},
+    {oxcmd::kObjectDelete, "objectDelete", F::Objects, request::kByObjId, R::None, nullptr, true, kAdmin,
+     "deletes a protected object"},
+    {oxcmd::kObjectModSetName, "objectModSetName", F::Objects, request::kObjectRename, R::None, nullptr, true, kAdmin,
+     "renames a protected object and moves its subtree"},
+    {oxcmd::kObjectModSetDesc, "objectModSetDesc", F::Objects, request::kObjectDesc, R::None, nullptr, true, kAdmin,
+     "changes a protected object's description"},
+    {oxcmd::kObjectModSetType, "objectModSetType", F::Objects, request::kObjectType, R::None, nullptr, true, kAdmin,
+     "changes a protected object's type"},
+    {oxcmd::kObjectModSetIspol, "objectModSetIspol", F::Objects, request::kObjectIspol, R::None, nullptr, true,
+     kAdmin, "makes a protected object policy-attachable or not"},
+    {oxcmd::kObjectModSetAttr, "objectModSetAttr", F::Objects, request::kObjectAttrValue, R::None, nullptr, true,
+     kAdmin, "adds a value to a protected object's extended attribute"},
+    {oxcmd::kObjectModDelAttr, "objectModDelAttr", F::Objects, request::kObjectAttr, R::None, nullptr, true, kAdmin,
+     "deletes a protected object's extended attribute"},
+    {oxcmd::kObjectModDelAttrval, "objectModDelAttrval", F::Objects, request::kObjectAttrValue, R::None, nullptr,
+     true, kAdmin, "deletes one value of a protected object's extended attribute"},
+    {oxcmd::kObjectShowAttr, "objectShowAttr", F::Objects, request::kObjectAttr, R::StringArray,
+     oxattr::kAttributeValue, false, kAdmin, "reads the values of a protected object's extended attribute"},
+    {oxcmd::kObjectListAttr, "objectListAttr", F::Objects, request::kByObjId, R::StringArray, oxattr::kExtAttrNames,
+     false, kAdmin, "lists the names of a protected object's extended attributes"},
+    {oxcmd::kObjectShowAttrs, "objectShowAttrs", F::Objects, request::kByObjId, R::WholePayload, nullptr, false,
+     kAdmin, "reads every extended attribute of a protected object"},
+    {oxcmd::kObjectShowV417, "objectShowV417", F::Objects, request::kObjectQuery, R::WholePayload, nullptr, false,
+     kAdmin, "reads a protected object (earlier form)"},
+    {oxcmd::kObjectList, "objectList", F::Objects, request::kObjectQuery, R::StringArray, oxattr::kObjList, false,
+     kAdmin, "lists the children of a protected object"},
+    {oxcmd::kObjectExists, "objectExists", F::Objects, request::kObjectExists, R::WholePayload, nullptr, false,
+     kAdmin, "tells whether a protected object exists"},
+    {oxcmd::kObjectAccess, "objectAccess", F::Access, request::kObjectAccess, R::WholePayload, nullptr, false,
+     A::AnyPrincipal, "decides access to one or more protected objects for the caller"},
+    {oxcmd::kObjectShow, "objectShow", F::Objects, request::kObjectQuery, R::WholePayload, nullptr, false, kAdmin,
+     "reads a protected object: own and effective policy, attributes"},
+    {oxcmd::kObjectListAndShow, "objectListAndShow", F::Objects, request::kObjectQuery, R::WholePayload, nullptr,
+     false, kAdmin, "reads the children of a protected object"},
 };
 #undef OXCAT_POLICY
 
@@ -540,6 +647,8 @@ constexpr const char* name(Family f) {
         case Family::Actions: return "actions";
         case Family::Pops: return "protected object policies";
         case Family::Rules: return "authorization rules";
+        case Family::Objects: return "protected objects";
+        case Family::Access: return "access checks";
     }
     return "?";
 }
@@ -550,6 +659,8 @@ constexpr const char* name(Kind k) {
         case Kind::Integer: return "integer";
         case Kind::Boolean: return "boolean";
         case Kind::StringArray: return "string array";
+        case Kind::Object: return "object";
+        case Kind::AttrList: return "attribute list";
     }
     return "?";
 }

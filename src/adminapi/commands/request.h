@@ -4,11 +4,13 @@
 // that each value has the row's kind; a method cannot drift from the table.
 //
 // Value types: ZUTF8String_6_0 for a string, std::uint32_t for an integer, Flag for a boolean,
-// ZArrayList_6_0 (or a pointer to one, NULL meaning none) for a string array. An optional
-// attribute is left out when its string is empty or its list pointer is NULL.
+// ZArrayList_6_0 (or a pointer to one, NULL meaning none) for a string array, RVObject for one
+// record and Records for several, a pointer to an AznAttrList (NULL meaning none) for an attribute
+// list. An optional attribute is left out when its string is empty or its pointer is NULL.
 #pragma once
 
 #include "adminapi/commands/catalog.h"
+#include "runtime/azn/attrlist.h"
 #include "runtime/names/names_cmd.h"
 
 #include <array>
@@ -22,6 +24,11 @@ struct Flag {
     std::uint32_t value;
 };
 
+// Several records under one name (a list of RVObject elements).
+struct Records {
+    const ZArrayList_6_0& list;
+};
+
 template <class T>
 constexpr oxcat::Kind kindOf() {
     using U = std::remove_cvref_t<T>;
@@ -31,6 +38,10 @@ constexpr oxcat::Kind kindOf() {
         return oxcat::Kind::Integer;
     else if constexpr (std::is_same_v<U, Flag>)
         return oxcat::Kind::Boolean;
+    else if constexpr (std::is_same_v<U, RVObject> || std::is_same_v<U, Records>)
+        return oxcat::Kind::Object;
+    else if constexpr (std::is_same_v<U, const AznAttrList*>)
+        return oxcat::Kind::AttrList;
     else {
         static_assert(std::is_same_v<U, ZArrayList_6_0> || std::is_same_v<U, const ZArrayList_6_0*>,
                       "not a request value type");
@@ -56,6 +67,11 @@ inline void put(RVObject& p, const oxcat::Attribute& a, Flag v) { p.addBooleanVa
 inline void put(RVObject& p, const oxcat::Attribute& a, const ZArrayList_6_0& v) { p.addStringArrayValue(a.name, v); }
 inline void put(RVObject& p, const oxcat::Attribute& a, const ZArrayList_6_0* v) {
     if (v) p.addStringArrayValue(a.name, *v);
+}
+inline void put(RVObject& p, const oxcat::Attribute& a, const RVObject& v) { p.addObjectValue(a.name, v); }
+inline void put(RVObject& p, const oxcat::Attribute& a, const Records& v) { p.addObjectArrayValue(a.name, v.list); }
+inline void put(RVObject& p, const oxcat::Attribute& a, const AznAttrList* v) {
+    if (v) p.addAttrListValue(a.name, *v);
 }
 
 // Adds the values to a payload under the request's names (the caller has checked fits()).

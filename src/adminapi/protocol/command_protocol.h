@@ -3,6 +3,7 @@
 // what a protocol does not provide answers 0x14C521AD.
 #pragma once
 
+#include <oxadmin/azn.h>
 #include <oxadmin/zutil.h>
 
 #include <cstdint>
@@ -214,9 +215,59 @@ public:
     void objectAuthzruleDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
     void authzruleFind(const ZUTF8String_6_0& name, ZArrayList_6_0& objids, OXCmdResponse& rsp);
 
+    // ----- Object spaces, protected objects and access checks (commands/objects.cpp) -----
+    // indata/outdata are authorization attribute-list handles (NULL: none). An output list is
+    // filled from the reply's objoutdata; a non-zero plug-in status the server reports for it is
+    // added to rsp (0x14C011CE, then that status). objlocale is the process's locale name.
+    void objSpaceCreate(const ZUTF8String_6_0& objid, std::uint32_t type, const ZUTF8String_6_0& description,
+                        OXCmdResponse& rsp);
+    void objSpaceDelete(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
+    void objSpaceList(ZArrayList_6_0& objids, OXCmdResponse& rsp);
+    void objectCreate(const ZUTF8String_6_0& objid, std::uint32_t type, const ZUTF8String_6_0& description,
+                      std::uint32_t policyAttachable, OXCmdResponse& rsp);
+    void objectDelete(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
+    void objectModSetName(const ZUTF8String_6_0& oldname, const ZUTF8String_6_0& newname, OXCmdResponse& rsp);
+    void objectModSetDesc(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void objectModSetType(const ZUTF8String_6_0& objid, std::uint32_t type, OXCmdResponse& rsp);
+    void objectModSetIspol(const ZUTF8String_6_0& objid, std::uint32_t policyAttachable, OXCmdResponse& rsp);
+    void objectModSetAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                          OXCmdResponse& rsp);
+    void objectModDelAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
+    void objectModDelAttrval(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name,
+                             const ZUTF8String_6_0& value, OXCmdResponse& rsp);
+    void objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, ZArrayList_6_0& values,
+                        OXCmdResponse& rsp);
+    void objectListAttr(const ZUTF8String_6_0& objid, ZArrayList_6_0& names, OXCmdResponse& rsp);
+    // The same commands as aclAttach and aclDetach, with the reply assigned to rsp.
+    void objectACLAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp);
+    void objectACLDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
+    void objectShowAttrs(const ZUTF8String_6_0& objid, RVObject& attrs, OXCmdResponse& rsp);
+    void objectShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& object,
+                    azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
+    // objectShow's earlier form: the same request and reply under code 13136.
+    void objectShowV417(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& object,
+                        azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
+    // The children of objid, returned with the reply (out: its payload). Sends objlocale too.
+    OXCmdResponse* objList(const ZUTF8String_6_0& objid, RVObject*& out);
+    // The children of objid into objlist, sorted.
+    void objectList(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, ZArrayList_6_0& objlist,
+                    azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
+    // exists stays 0 unless an ok reply sets it.
+    void objectExists(const ZUTF8String_6_0& objid, std::uint32_t& exists, OXCmdResponse& rsp);
+    void objectAccess(const ZUTF8String_6_0& resource, const ZUTF8String_6_0& permission, std::uint32_t& outcome,
+                      std::uint32_t& status, OXCmdResponse& rsp);
+    // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
+    void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
+    void objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,
+                           azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
+
 protected:
     // Sends cmd and returns the reply; out (when given) points at an ok reply's payload.
     OXCmdResponse* exchangeReturned(NamesCmd& cmd, RVObject** out);
+    // The object queries' shared reply handling: whole payload, objoutdata, objresults, plug-in
+    // status.
+    void exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
+                             OXCmdResponse& rsp);
 
 public:
     // ===== End of authorization commands ======================================================

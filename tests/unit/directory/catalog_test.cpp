@@ -19,8 +19,9 @@ TEST(Catalog, RowsAreWellFormed) {
         EXPECT_EQ(c.replyAttribute != nullptr, listOrText);
         EXPECT_TRUE(c.summary && *c.summary);
         for (const oxcat::Attribute& a : c.request)
-            EXPECT_TRUE(!a.optional || a.kind == oxcat::Kind::String || a.kind == oxcat::Kind::StringArray)
-                << a.name << ": only strings and string arrays can be left out";
+            EXPECT_TRUE(!a.optional || a.kind == oxcat::Kind::String || a.kind == oxcat::Kind::StringArray ||
+                        a.kind == oxcat::Kind::AttrList)
+                << a.name << ": only strings, string arrays and attribute lists can be left out";
     }
     EXPECT_EQ(oxcat::find(13410)->method, std::string("userShow"));
     EXPECT_EQ(oxcat::find(13417), nullptr);
