@@ -613,4 +613,118 @@ OXADMIN_API const char* oxadmin_authzrule_getdescription(oxadmin_authzrule rule)
 OXADMIN_API const char* oxadmin_authzrule_getruletext(oxadmin_authzrule rule);
 OXADMIN_API const char* oxadmin_authzrule_getfailreason(oxadmin_authzrule rule);
 
+/* ===== Object spaces and protected objects ===================================================
+ * The server keeps a tree of protected objects named like paths ("/Space/dir/page"); an object
+ * space is the root of a subtree. An object may have an ACL, a POP and a rule attached; what
+ * applies to it (the effective ACL, POP and rule, and the extended attributes) is its own or, when
+ * it has none, its nearest ancestor's. Type codes are passed through uninterpreted. The optional
+ * attribute lists (indata, outdata) are authorization attribute-list handles for the server's
+ * plug-ins; NULL for none. */
+
+OXADMIN_API oxadmin_boolean oxadmin_objectspace_create(oxadmin_context ctx, const char* objspaceid, unsigned int type,
+                                                       const char* description, oxadmin_response* rsp);
+/* Deletes the object space and every object in it. */
+OXADMIN_API oxadmin_boolean oxadmin_objectspace_delete(oxadmin_context ctx, const char* objspaceid,
+                                                       oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_objectspace_list(oxadmin_context ctx, unsigned int* count, char*** objspaces,
+                                                     oxadmin_response* rsp);
+/* Creates a policy-attachable object. */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_create(oxadmin_context ctx, const char* objid, unsigned int type,
+                                                   const char* description, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_delete(oxadmin_context ctx, const char* objid, oxadmin_response* rsp);
+/* Renames an object; its subtree moves with it. */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_setname(oxadmin_context ctx, const char* old_objid, const char* new_objid,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_setdesc(oxadmin_context ctx, const char* objid, const char* description,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_settype(oxadmin_context ctx, const char* objid, unsigned int type,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_setpolicyattachable(oxadmin_context ctx, const char* objid,
+                                                                oxadmin_boolean flag, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attrput(oxadmin_context ctx, const char* objid, const char* attr_key,
+                                                    const char* attr_value, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attrdelkey(oxadmin_context ctx, const char* objid, const char* attr_key,
+                                                       oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attrdelval(oxadmin_context ctx, const char* objid, const char* attr_key,
+                                                       const char* attr_value, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attachacl(oxadmin_context ctx, const char* objid, const char* aclid,
+                                                      oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_detachacl(oxadmin_context ctx, const char* objid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attachauthzrule(oxadmin_context ctx, const char* objid,
+                                                            const char* authzruleid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_detachauthzrule(oxadmin_context ctx, const char* objid,
+                                                            oxadmin_response* rsp);
+/* *exists: 1 when the object exists (one trailing "/" is ignored). */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_exists(oxadmin_context ctx, const char* objid, oxadmin_boolean* exists,
+                                                   oxadmin_response* rsp);
+/* The objects an ACL or a rule is attached to. */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyacl(oxadmin_context ctx, const char* aclid, unsigned int* count,
+                                                      char*** objids, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyauthzrule(oxadmin_context ctx, const char* authzruleid,
+                                                            unsigned int* count, char*** objids,
+                                                            oxadmin_response* rsp);
+/* The children of objid by full name (sorted), with the plug-ins' result strings. */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_list3(oxadmin_context ctx, const char* objid, azn_attrlist_h_t* indata,
+                                                  unsigned int* objcount, char*** objs, azn_attrlist_h_t* outdata,
+                                                  unsigned int* resultcount, char*** results, oxadmin_response* rsp);
+/* The children of objid by their last path component. */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_list2(oxadmin_context ctx, const char* objid, unsigned int* count,
+                                                  char*** objs, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_get3(oxadmin_context ctx, const char* objid, azn_attrlist_h_t* indata,
+                                                 oxadmin_protobj* obj, azn_attrlist_h_t* outdata,
+                                                 unsigned int* resultcount, char*** results, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_get2(oxadmin_context ctx, const char* objid, azn_attrlist_h_t* indata,
+                                                 oxadmin_protobj* obj, azn_attrlist_h_t* outdata,
+                                                 unsigned int* resultcount, char*** results, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_get(oxadmin_context ctx, const char* objid, oxadmin_protobj* obj,
+                                                oxadmin_response* rsp);
+/* Local readers of a handle. Names are borrowed; getacl, getpop and getauthzrule return new
+   handles of the attached (not inherited) ACL, POP and rule, or NULL. attrlist/attrget read the
+   object's own attributes (attrlist fails and attrget gives none when they are inherited);
+   effattrlist/effattrget the effective ones, and effattrlist returns the name of the object they
+   come from. */
+OXADMIN_API const char* oxadmin_protobj_getid(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_getdesc(oxadmin_protobj obj);
+OXADMIN_API unsigned int oxadmin_protobj_gettype(oxadmin_protobj obj);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_getpolicyattachable(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_getaclid(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_getpopid(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_getauthzruleid(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_geteffaclid(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_geteffpopid(oxadmin_protobj obj);
+OXADMIN_API const char* oxadmin_protobj_geteffauthzruleid(oxadmin_protobj obj);
+OXADMIN_API oxadmin_acl oxadmin_protobj_getacl(oxadmin_protobj obj);
+OXADMIN_API oxadmin_pop oxadmin_protobj_getpop(oxadmin_protobj obj);
+OXADMIN_API oxadmin_authzrule oxadmin_protobj_getauthzrule(oxadmin_protobj obj);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attrlist(oxadmin_protobj obj, unsigned int* count, char*** attr_list);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_attrget(oxadmin_protobj obj, const char* attr_key, unsigned int* count,
+                                                    char*** attr_value);
+OXADMIN_API const char* oxadmin_protobj_effattrlist(oxadmin_protobj obj, unsigned int* count, char*** attr_list);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_effattrget(oxadmin_protobj obj, const char* effattr_key,
+                                                       unsigned int* count, char*** attr_value);
+
+/* ===== Access checks =========================================================================
+ * Asks the server whether the logged-in principal (or the delegated credential) may use a
+ * permission on each of count objects. appcontext may be NULL, and so may any of its entries.
+ * *outdata receives a caller-owned array of count results in request order (release each and
+ * the array with oxadmin_free). */
+
+OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, const char** objids,
+                                                        const char** permissions, azn_attrlist_h_t** appcontext,
+                                                        oxadmin_accessOutdata** outdata, int count,
+                                                        oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_protobj_access(oxadmin_context ctx, const char* objid, const char* permission,
+                                                   azn_attrlist_h_t* appcontext, oxadmin_accessOutdata* outdata,
+                                                   oxadmin_response* rsp);
+/* The decision (see OXADMIN_ACCESS_*); 0 for NULL. */
+OXADMIN_API unsigned int oxadmin_accessOutdata_getAccessResult(oxadmin_accessOutdata outdata);
+/* A new response holding the check's status; NULL for NULL. */
+OXADMIN_API oxadmin_response oxadmin_accessOutdata_getResponseInfo(oxadmin_accessOutdata outdata);
+/* Why: the explanation of the decision as an attribute list owned by the result; 0 for NULL. */
+OXADMIN_API azn_attrlist_h_t oxadmin_accessOutdata_getPermInfo(oxadmin_accessOutdata outdata);
+
+/* Decisions of oxadmin_accessOutdata_getAccessResult. */
+#define OXADMIN_ACCESS_DENIED 0u
+#define OXADMIN_ACCESS_PERMITTED 1u
+
 #endif
