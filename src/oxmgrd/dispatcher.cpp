@@ -22,7 +22,8 @@ Dispatcher::Dispatcher(std::initializer_list<std::span<const CommandSpec>> famil
 }
 
 const Dispatcher& Dispatcher::standard() {
-    static const Dispatcher table{configurationCommands(), userCommands(), groupCommands(), policyCommands()};
+    static const Dispatcher table{configurationCommands(), userCommands(), groupCommands(), policyCommands(),
+                                  aclCommands(),           actionCommands(), popCommands(),  ruleCommands()};
     return table;
 }
 

@@ -89,5 +89,9 @@ std::span<const CommandSpec> configurationCommands();
 std::span<const CommandSpec> userCommands();
 std::span<const CommandSpec> groupCommands();
 std::span<const CommandSpec> policyCommands();
+std::span<const CommandSpec> aclCommands();
+std::span<const CommandSpec> actionCommands();
+std::span<const CommandSpec> popCommands();
+std::span<const CommandSpec> ruleCommands();
 
 }  // namespace oxmgrd

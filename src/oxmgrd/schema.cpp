@@ -64,9 +64,156 @@ CREATE TABLE user_policy (
 ) WITHOUT ROWID;
 )sql";
 
+// Version 3: authorization policy. ACLs with ordered entries (a user or group entry refers to
+// its principal or group, so a name that is taken again later inherits nothing) and, per entry,
+// the actions its permission string grants (so an action in use cannot be deleted); action
+// groups and their one-letter actions, "primary" seeded; protected object policies with their IP
+// table (entry 0, any other network, is the any_other_level column); authorization rules; and
+// the protected objects they are attached to. Extended attribute values keep their order of
+// addition (rowid). A user or group that stops being one loses its ACL entries, and each ACL that
+// held one gets a new revision, through the triggers (the directory's own code need not know).
+constexpr const char* kAuthorizationSchema = R"sql(
+CREATE TABLE acls (
+    id          INTEGER PRIMARY KEY,
+    name        TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    description TEXT NOT NULL DEFAULT '',
+    revision    INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE action_groups (
+    id   INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE
+);
+CREATE TABLE actions (
+    id          INTEGER PRIMARY KEY,
+    group_ref   INTEGER NOT NULL REFERENCES action_groups(id) ON DELETE CASCADE,
+    letter      TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    type        TEXT NOT NULL DEFAULT '',
+    UNIQUE (group_ref, letter)
+);
+CREATE TABLE acl_entries (
+    id            INTEGER PRIMARY KEY,
+    acl_ref       INTEGER NOT NULL REFERENCES acls(id) ON DELETE CASCADE,
+    position      INTEGER NOT NULL,
+    type          INTEGER NOT NULL CHECK (type BETWEEN 0 AND 3),
+    principal_ref INTEGER REFERENCES principals(id) ON DELETE CASCADE,
+    group_ref     INTEGER REFERENCES groups(id) ON DELETE CASCADE,
+    permissions   TEXT NOT NULL,
+    UNIQUE (acl_ref, position)
+);
+CREATE INDEX acl_entries_by_principal ON acl_entries(principal_ref) WHERE principal_ref IS NOT NULL;
+CREATE INDEX acl_entries_by_group ON acl_entries(group_ref) WHERE group_ref IS NOT NULL;
+CREATE TABLE acl_grants (
+    entry_ref  INTEGER NOT NULL REFERENCES acl_entries(id) ON DELETE CASCADE,
+    action_ref INTEGER NOT NULL REFERENCES actions(id) ON DELETE RESTRICT,
+    PRIMARY KEY (entry_ref, action_ref)
+) WITHOUT ROWID;
+CREATE INDEX acl_grants_by_action ON acl_grants(action_ref);
+CREATE TABLE acl_attributes (
+    owner_ref INTEGER NOT NULL REFERENCES acls(id) ON DELETE CASCADE,
+    name      TEXT NOT NULL,
+    value     TEXT NOT NULL,
+    UNIQUE (owner_ref, name, value)
+);
+CREATE TABLE pops (
+    id              INTEGER PRIMARY KEY,
+    name            TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    description     TEXT NOT NULL DEFAULT '',
+    warn_mode       INTEGER NOT NULL DEFAULT 0,
+    audit_level     INTEGER NOT NULL DEFAULT 0,
+    qop             INTEGER NOT NULL DEFAULT 0,
+    day_access      INTEGER NOT NULL DEFAULT 0,
+    start_access    INTEGER NOT NULL DEFAULT 0,
+    end_access      INTEGER NOT NULL DEFAULT 0,
+    time_reference  INTEGER NOT NULL DEFAULT 0,
+    any_other_level INTEGER NOT NULL DEFAULT 0,
+    revision        INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE pop_networks (
+    pop_ref  INTEGER NOT NULL REFERENCES pops(id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    network  TEXT NOT NULL,
+    mask     TEXT NOT NULL,
+    level    INTEGER NOT NULL,
+    PRIMARY KEY (pop_ref, position)
+) WITHOUT ROWID;
+CREATE TABLE pop_attributes (
+    owner_ref INTEGER NOT NULL REFERENCES pops(id) ON DELETE CASCADE,
+    name      TEXT NOT NULL,
+    value     TEXT NOT NULL,
+    UNIQUE (owner_ref, name, value)
+);
+CREATE TABLE authz_rules (
+    id          INTEGER PRIMARY KEY,
+    name        TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    description TEXT NOT NULL DEFAULT '',
+    text        TEXT NOT NULL,
+    reason      TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE objects (
+    id                INTEGER PRIMARY KEY,
+    name              TEXT NOT NULL UNIQUE,
+    parent_ref        INTEGER REFERENCES objects(id) ON DELETE RESTRICT,
+    is_space          INTEGER NOT NULL DEFAULT 0,
+    type              INTEGER NOT NULL DEFAULT 0,
+    description       TEXT NOT NULL DEFAULT '',
+    policy_attachable INTEGER NOT NULL DEFAULT 1,
+    acl_ref           INTEGER REFERENCES acls(id) ON DELETE RESTRICT,
+    pop_ref           INTEGER REFERENCES pops(id) ON DELETE RESTRICT,
+    rule_ref          INTEGER REFERENCES authz_rules(id) ON DELETE RESTRICT
+);
+CREATE INDEX objects_by_parent ON objects(parent_ref) WHERE parent_ref IS NOT NULL;
+CREATE INDEX objects_by_acl ON objects(acl_ref) WHERE acl_ref IS NOT NULL;
+CREATE INDEX objects_by_pop ON objects(pop_ref) WHERE pop_ref IS NOT NULL;
+CREATE INDEX objects_by_rule ON objects(rule_ref) WHERE rule_ref IS NOT NULL;
+
+CREATE TRIGGER acl_entries_leave_with_user AFTER UPDATE OF is_user ON principals WHEN NEW.is_user = 0
+BEGIN
+    UPDATE acls SET revision = revision + 1 WHERE id IN (SELECT acl_ref FROM acl_entries WHERE principal_ref = NEW.id);
+    DELETE FROM acl_entries WHERE principal_ref = NEW.id;
+END;
+CREATE TRIGGER acl_entries_leave_with_principal BEFORE DELETE ON principals
+BEGIN
+    UPDATE acls SET revision = revision + 1 WHERE id IN (SELECT acl_ref FROM acl_entries WHERE principal_ref = OLD.id);
+    DELETE FROM acl_entries WHERE principal_ref = OLD.id;
+END;
+CREATE TRIGGER acl_entries_leave_with_group AFTER UPDATE OF is_group ON groups WHEN NEW.is_group = 0
+BEGIN
+    UPDATE acls SET revision = revision + 1 WHERE id IN (SELECT acl_ref FROM acl_entries WHERE group_ref = NEW.id);
+    DELETE FROM acl_entries WHERE group_ref = NEW.id;
+END;
+CREATE TRIGGER acl_entries_leave_with_group_entry BEFORE DELETE ON groups
+BEGIN
+    UPDATE acls SET revision = revision + 1 WHERE id IN (SELECT acl_ref FROM acl_entries WHERE group_ref = OLD.id);
+    DELETE FROM acl_entries WHERE group_ref = OLD.id;
+END;
+
+INSERT INTO action_groups (id, name) VALUES (1, 'primary');
+INSERT INTO actions (group_ref, letter, description, type) VALUES
+    (1, 'T', 'Traverse', 'base'),
+    (1, 'c', 'Control', 'base'),
+    (1, 'g', 'Delegation', 'base'),
+    (1, 'b', 'Browse', 'base'),
+    (1, 'a', 'Attach', 'base'),
+    (1, 'B', 'Bypass time-of-day', 'base'),
+    (1, 'R', 'Bypass rule', 'base'),
+    (1, 't', 'Trace', 'base'),
+    (1, 'm', 'Modify', 'generic'),
+    (1, 'd', 'Delete', 'generic'),
+    (1, 's', 'Server administration', 'generic'),
+    (1, 'v', 'View', 'generic'),
+    (1, 'N', 'Create', 'generic'),
+    (1, 'W', 'Password', 'generic'),
+    (1, 'A', 'Add', 'generic'),
+    (1, 'r', 'Read', 'application'),
+    (1, 'x', 'Execute', 'application'),
+    (1, 'l', 'List directory', 'application');
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "directory: principals, groups, memberships, settings", kDirectorySchema},
     {2, "policy: registry entries, login state, per-user policy", kPolicySchema},
+    {3, "authorization: ACLs, actions, protected object policies, rules, objects", kAuthorizationSchema},
 };
 
 void ensureLedger(Database& db) {

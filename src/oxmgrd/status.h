@@ -18,6 +18,13 @@ inline constexpr std::uint32_t kKeyOperationFailed = 0x15E3A075u;
 inline constexpr std::uint32_t kObjectExists = 0x1005B1CCu;    // a DN (registry entry) that is taken
 inline constexpr std::uint32_t kObjectUnknown = 0x1005B300u;   // no registry entry with that DN
 inline constexpr std::uint32_t kAlreadyMember = 0x14C0179Eu;
+inline constexpr std::uint32_t kProtectedObjectUnknown = 0x14C0139Bu;
+inline constexpr std::uint32_t kAclUnknown = 0x14C01431u;
+inline constexpr std::uint32_t kAclExists = 0x14C01432u;
+inline constexpr std::uint32_t kAclAttached = 0x14C01433u;  // an ACL to delete is still attached
+inline constexpr std::uint32_t kPopUnknown = 0x14C01434u;
+inline constexpr std::uint32_t kPopExists = 0x14C01435u;
+inline constexpr std::uint32_t kRuleUnknown = 0x14C01436u;
 
 // The server's own.
 inline constexpr std::uint32_t kUnknownCommand = 0x15E40001u;
@@ -49,6 +56,20 @@ inline constexpr std::uint32_t kOutsideAccessTime = 0x15E40019u;
 inline constexpr std::uint32_t kNameInvalid = 0x15E4001Au;
 // A policy value text that does not have its policy's form.
 inline constexpr std::uint32_t kPolicyValueInvalid = 0x15E4001Bu;
+// Authorization policy (docs/authorization.md). Refusals that can say more carry the detail in
+// their message text after the catalogue's.
+// A whole-record write (aclSet, popModify) whose revision is not the stored one.
+inline constexpr std::uint32_t kRecordChanged = 0x15E40020u;
+inline constexpr std::uint32_t kAclEntriesInvalid = 0x15E40021u;
+inline constexpr std::uint32_t kPermissionInvalid = 0x15E40022u;
+inline constexpr std::uint32_t kPopValueInvalid = 0x15E40023u;
+// An action, or a group holding one, that a stored ACL entry grants.
+inline constexpr std::uint32_t kActionInUse = 0x15E40024u;
+inline constexpr std::uint32_t kPrimaryGroupFixed = 0x15E40025u;
+inline constexpr std::uint32_t kRuleTextInvalid = 0x15E40026u;
+inline constexpr std::uint32_t kPopAttached = 0x15E40027u;
+inline constexpr std::uint32_t kRuleAttached = 0x15E40028u;
+inline constexpr std::uint32_t kNotPolicyAttachable = 0x15E40029u;
 
 // Trace sub-component of oxmgrd_svc_handle for sessions, commands and the store (the listener
 // uses 1).

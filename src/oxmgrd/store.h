@@ -1,4 +1,5 @@
-// The policy store: the directory (users, groups, memberships) and the domain's settings, kept in
+// The policy store: the directory (users, groups, memberships), the domain's settings and its
+// authorization policy (ACLs, actions, protected object policies, rules, objects), kept in
 // one SQLite file per data directory (WAL mode). One Store is one connection: each session of
 // the server has its own, and commands run in a transaction on it (Store::transaction).
 //
@@ -69,6 +70,89 @@ struct NewGroup {
 // Which column of the directory a listing reports.
 enum class ListBy { Id, Dn };
 
+// --- authorization policy (authz_store.cpp, docs/authorization.md) ---
+
+// ACL entry types as they travel (do not renumber).
+enum AclEntryType : std::uint32_t { kEntryUnauthenticated = 0, kEntryAnyOther = 1, kEntryGroup = 2, kEntryUser = 3 };
+
+struct AclEntry {
+    std::uint32_t type = kEntryUnauthenticated;
+    std::int64_t subjectRef = 0;  // the principal (user) or group; 0 for the other types
+    std::string id;               // the user's or group's stored id; empty for the other types
+    std::string permissions;      // as the administrator wrote it
+    std::vector<std::int64_t> grants;  // the actions it grants (written; not read back)
+};
+
+struct Acl {
+    std::int64_t id = 0;
+    std::string name;
+    std::string description;
+    std::int64_t revision = 0;
+    std::vector<AclEntry> entries;  // in stored order
+};
+
+struct Action {
+    std::int64_t id = 0;
+    std::string letter;
+    std::string description;
+    std::string type;
+};
+
+// An IP table entry after entry 0: a masked network address and its mask as texts.
+struct PopNetwork {
+    std::string network;
+    std::string mask;
+    std::uint32_t level = 0;
+};
+
+struct Pop {
+    std::int64_t id = 0;
+    std::string name;
+    std::string description;
+    bool warnMode = false;
+    std::uint32_t auditLevel = 0;
+    std::uint32_t qop = 0;
+    std::uint32_t dayAccess = 0;
+    std::uint32_t startAccess = 0;  // seconds after midnight
+    std::uint32_t endAccess = 0;
+    std::uint32_t timeReference = 0;
+    std::uint32_t anyOtherLevel = 0;   // entry 0 of the IP table
+    std::vector<PopNetwork> networks;  // entries 1.. in order
+    std::int64_t revision = 0;
+};
+
+struct AuthzRule {
+    std::int64_t id = 0;
+    std::string name;
+    std::string description;
+    std::string text;
+    std::string reason;
+};
+
+struct NewProtectedObject {
+    std::string name;  // the full path, "/App/dir/file"; compared case-sensitively
+    std::optional<std::int64_t> parentRef;
+    bool isSpace = false;
+    std::uint32_t type = 0;
+    std::string description;
+    bool policyAttachable = true;
+};
+
+struct ProtectedObject {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::int64_t> parentRef;
+    bool isSpace = false;
+    std::uint32_t type = 0;
+    std::string description;
+    bool policyAttachable = true;
+    std::optional<std::int64_t> aclRef, popRef, ruleRef;
+};
+
+// The policy objects that carry extended attributes, and the ones an object attaches.
+enum class AttributeOwner { Acl, Pop };
+enum class PolicyKind { Acl, Pop, Rule };
+
 class Store {
 public:
     enum class Mode { Create, Existing };
@@ -133,6 +217,62 @@ public:
     std::optional<std::string> setting(const std::string& name);
     void setSetting(const std::string& name, const std::string& value);
     void removeSetting(const std::string& name);
+
+    // ACLs. Names compare without regard to ASCII case.
+    std::optional<std::int64_t> addAcl(const std::string& name);  // nullopt when taken
+    std::optional<Acl> findAcl(const std::string& name);           // with its entries
+    std::vector<std::string> listAcls();
+    // Replaces description and entries (with their grants) and takes the revision one up.
+    void replaceAcl(std::int64_t id, const std::string& description, const std::vector<AclEntry>& entries);
+    void deleteAcl(std::int64_t id);
+
+    // Extended attributes of ACLs and POPs: names in order of first addition, values in order
+    // of addition. Each returns false when there was nothing to do (a value already there, an
+    // attribute or value that is not).
+    std::vector<std::string> attributeNames(AttributeOwner owner, std::int64_t ownerRef);
+    std::vector<std::string> attributeValues(AttributeOwner owner, std::int64_t ownerRef, const std::string& name);
+    bool addAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
+                           const std::string& value);
+    bool deleteAttribute(AttributeOwner owner, std::int64_t ownerRef, const std::string& name);
+    bool deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
+                              const std::string& value);
+
+    // Action groups ("primary" always exists) and their actions; letters are case-sensitive.
+    std::optional<std::int64_t> findActionGroup(const std::string& name);
+    std::optional<std::int64_t> addActionGroup(const std::string& name);  // nullopt when taken
+    std::vector<std::string> listActionGroups();                          // in order of creation
+    void deleteActionGroup(std::int64_t id);                              // with its actions
+    std::vector<Action> actionsOf(std::int64_t groupRef);                 // in order of creation
+    std::optional<std::int64_t> findAction(std::int64_t groupRef, const std::string& letter);
+    std::optional<std::int64_t> addAction(std::int64_t groupRef, const Action& action);  // nullopt when taken
+    void deleteAction(std::int64_t id);
+    // Whether a stored ACL entry grants the action, or an action of the group.
+    bool isActionGranted(std::int64_t actionRef);
+    bool isActionGroupGranted(std::int64_t groupRef);
+
+    // Protected object policies.
+    std::optional<std::int64_t> addPop(const std::string& name);  // with the defaults; nullopt when taken
+    std::optional<Pop> findPop(const std::string& name);
+    std::vector<std::string> listPops();
+    // Writes every setting and the IP table of pop (by pop.id) and takes the revision one up.
+    void replacePop(const Pop& pop);
+    void deletePop(std::int64_t id);
+
+    // Authorization rules.
+    std::optional<std::int64_t> addRule(const AuthzRule& rule);  // nullopt when the name is taken
+    std::optional<AuthzRule> findRule(const std::string& name);
+    std::vector<std::string> listRules();
+    enum class RuleField { Description, Text, Reason };
+    void setRuleField(std::int64_t id, RuleField field, const std::string& value);
+    void deleteRule(std::int64_t id);
+
+    // Protected objects, by their full name.
+    std::optional<std::int64_t> addObject(const NewProtectedObject& object);  // nullopt when taken
+    std::optional<ProtectedObject> findObject(const std::string& name);
+    // Attaches the policy (nullopt: detaches it) of that kind to the object.
+    void attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef);
+    // The names of the objects the policy is attached to, in name order.
+    std::vector<std::string> objectsWith(PolicyKind kind, std::int64_t policyRef);
 
     // A user's own policy values (by policy name, policy_commands.cpp).
     std::optional<std::string> userPolicy(std::int64_t principalId, const std::string& name);

@@ -414,4 +414,57 @@ TEST_F(CliTest, UsersGroupsAndPolicyRoundTrip) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST_F(CliTest, AclPopRuleAndActionCommands) {
+    const std::string file = dir_ + "/authz.oxadmin";
+    writeFile(file,
+              "user create cli-dee cn=cli-dee,o=Default Dee Day Dee-pass-1234\n"
+              "acl create cli-docs\n"
+              "acl modify cli-docs description \"Shared documents\"\n"
+              "acl modify cli-docs set user cli-dee Trx\n"
+              "acl modify cli-docs set any-other T\n"
+              "acl modify cli-docs set attribute owner cli-dee\n"
+              "pop create cli-office\n"
+              "pop modify cli-office warning yes\n"
+              "pop modify cli-office qop Privacy       # the tool takes any letter case\n"
+              "pop modify cli-office audit-level \"permit, deny\"\n"
+              "pop modify cli-office tod-access weekday:0800-1800:utc\n"
+              "pop modify cli-office ipauth add 10.1.2.3 255.255.0.0 2\n"
+              "pop modify cli-office ipauth add 2001:db8::1 ffff:ffff:: forbidden\n"
+              "pop modify cli-office anyothernw forbidden\n"
+              "rule create -reason \"staff only\" cli-staff \"\\\"staff\\\" in user.groups\"\n"
+              "action group create cli-print\n"
+              "action create -group cli-print p Print Output\n");
+    ToolResult r = tool(withPasswordFile({"-f", file}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = tool(withPasswordFile({"acl", "show", "cli-docs"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"description: Shared documents\n", "user cli-dee: Trx", "any-other: T",
+                             "owner: cli-dee"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+
+    r = tool(withPasswordFile({"--json", "pop", "show", "cli-office"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* field : {R"("warning":true)", R"("qop":"privacy")", R"("any_other_network":"forbidden")",
+                              R"("10.1.0.0/255.255.0.0: 2")", R"("2001:db8::/ffff:ffff::: forbidden")"})
+        EXPECT_NE(r.out.find(field), std::string::npos) << field << r.out;
+
+    r = tool(withPasswordFile({"rule", "show", "cli-staff"}));
+    EXPECT_NE(r.out.find("fail reason: staff only"), std::string::npos) << r.out;
+    // A rule text that does not parse: the server's reason reaches the administrator.
+    r = tool(withPasswordFile({"rule", "modify", "cli-staff", "text", "user.id =="}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("column"), std::string::npos) << r.err;
+
+    r = tool(withPasswordFile({"action", "list", "-group", "cli-print"}));
+    EXPECT_EQ(r.out, "p  Output  Print\n") << r.err;
+
+    writeFile(file,
+              "acl delete cli-docs\npop delete cli-office\nrule delete cli-staff\n"
+              "action delete -group cli-print p\naction group delete cli-print\nuser delete cli-dee\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace

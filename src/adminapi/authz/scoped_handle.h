@@ -5,6 +5,7 @@
 #pragma once
 
 #include "adminapi/frame/handle.h"
+#include "runtime/zutil/codepage.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -16,9 +17,16 @@ template <std::size_t N>
 struct soxadmin_scoped_handle : soxadmin_handle {
     soxadmin_scoped_handle(const RVObject& obj, const ZUTF8String_6_0& scopeName, const soxadmin_context& ctx,
                            const std::array<const char*, N>& names)
-        : soxadmin_handle(obj, scopeName), codeset(ctx.codesetName) {
-        for (std::size_t i = 0; i < N; ++i)
-            held[i] = std::make_unique<std::string>(ctx.output(object.getStringValue(names[i], 0, sc()).str()));
+        : soxadmin_scoped_handle(obj, scopeName, ctx.codesetName, names) {}
+    // Without a context: a handle made from another handle's record (an object's attached ACL)
+    // takes that handle's code-set name.
+    soxadmin_scoped_handle(const RVObject& obj, const ZUTF8String_6_0& scopeName, const ZUTF8String_6_0& codesetName,
+                           const std::array<const char*, N>& names)
+        : soxadmin_handle(obj, scopeName), codeset(codesetName) {
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::string utf8 = object.getStringValue(names[i], 0, sc()).str();
+            held[i] = std::make_unique<std::string>(this->utf8() ? utf8 : oxrt::utf8ToLocal(utf8));
+        }
     }
 
     // The scope every read of the record passes.

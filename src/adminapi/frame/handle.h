@@ -7,6 +7,7 @@
 #include "adminapi/frame/context.h"
 #include "adminapi/frame/memory.h"
 #include "runtime/names/rvobject.h"
+#include "runtime/zutil/codepage.h"
 
 #include <array>
 #include <initializer_list>
@@ -33,6 +34,17 @@ struct soxadmin_text_handle : soxadmin_handle {
         : soxadmin_handle(obj, scopeName) {
         for (std::size_t i = 0; i < N; ++i)
             held[i] = std::make_unique<std::string>(ctx.output(object.getStringValue(names[i], 0, nullptr).str()));
+    }
+    // The same in the code set named codesetName ("UTF8" or "local"), for a handle made without a
+    // context from another handle's record.
+    soxadmin_text_handle(const RVObject& obj, const ZUTF8String_6_0& scopeName, const ZUTF8String_6_0& codesetName,
+                         const std::array<const char*, N>& names)
+        : soxadmin_handle(obj, scopeName) {
+        const bool utf8 = soxadmin_context::isUtf8Name(codesetName.getChars());
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::string text = object.getStringValue(names[i], 0, nullptr).str();
+            held[i] = std::make_unique<std::string>(utf8 ? text : oxrt::utf8ToLocal(text));
+        }
     }
 
     // The held text i in the caller's code set, valid while the handle lives.

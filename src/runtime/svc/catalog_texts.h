@@ -121,6 +121,16 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x15E40019u, "The account may not log in at this time of day."},
     {0x15E4001Au, "The name or distinguished name is not valid."},
     {0x15E4001Bu, "The policy value is not valid for this policy."},
+    {0x15E40020u, "The record changed since it was read; read it again."},
+    {0x15E40021u, "The ACL entries are not valid."},
+    {0x15E40022u, "The permission string is not valid or names an action that does not exist."},
+    {0x15E40023u, "A setting of the protected object policy is not valid."},
+    {0x15E40024u, "The action is granted by an ACL and cannot be deleted."},
+    {0x15E40025u, "The primary action group cannot be deleted."},
+    {0x15E40026u, "The authorization rule text is not valid."},
+    {0x15E40027u, "The protected object policy is attached to a protected object and cannot be deleted."},
+    {0x15E40028u, "The authorization rule is attached to a protected object and cannot be deleted."},
+    {0x15E40029u, "Policies cannot be attached to this protected object."},
 };
 
 inline constexpr std::size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];

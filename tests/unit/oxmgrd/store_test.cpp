@@ -75,7 +75,7 @@ TEST(StoreSchema, Version1UsersSurviveTheMigrationToVersion2) {
             " VALUES ('veteran', 'cn=veteran,o=T', 'h', 3, 100, 200)");
     }
     auto store = Store::open(path, Store::Mode::Existing);
-    EXPECT_EQ(store->schemaVersion(), 2);
+    EXPECT_EQ(store->schemaVersion(), storeMigrations().back().version);
     std::optional<Principal> p = store->findPrincipal("veteran");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->authMech, "DCE");

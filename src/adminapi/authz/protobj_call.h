@@ -1,0 +1,25 @@
+// What the object-space, protected-object and access operations share beyond the frame: the
+// operation that is one command and nothing else, and handing back a reply that the command
+// layer returned as its own object.
+#pragma once
+
+#include "adminapi/directory/directory_call.h"
+
+#include <initializer_list>
+
+// The frame's checks, then send(reply) (one command method), then "API EXIT: <name>()\n" and the
+// reply handed to the caller.
+template <class Send>
+oxadmin_boolean oxSendOne(OxApiCall& call, std::initializer_list<bool> checks, Send send) {
+    if (!call.start(checks)) return OXADMIN_FALSE;
+    OXCmdResponse reply;
+    send(reply);
+    return oxFinish(call, reply);
+}
+
+// The same ending for a reply the command layer allocated; without one the operation fails with
+// no response ("ctxRsp is NULL").
+oxadmin_boolean oxFinishReturned(const OxApiCall& call, OXCmdResponse* reply);
+
+// Releases a caller-style string array (each string, then the array); NULL is ignored.
+void oxFreeArray(unsigned int count, char** array);

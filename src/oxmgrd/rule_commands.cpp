@@ -1,0 +1,120 @@
+// The authorization rule family: create, delete, change, read and list rules, and attach them to
+// protected objects. A rule text is parsed before it is stored: one that does not parse is
+// refused with where and why. Records are scoped by the rule's name exactly as the request sent it.
+#include "oxmgrd/authz_commands.h"
+#include "oxmgrd/command_request.h"
+#include "oxmgrd/directory_names.h"
+#include "oxmgrd/rule_language.h"
+#include "oxmgrd/status.h"
+
+namespace oxmgrd {
+
+namespace {
+
+bool isValidOptionalText(const std::string& text) { return text.empty() || isValidDirectoryName(text); }
+
+// Whether text is a rule; when not, the refusal is in the reply.
+bool admitRuleText(const std::string& text, NamesResponse& reply) {
+    rules::ParseResult parsed = rules::parseRule(text);
+    if (!parsed.rule) refuse(reply, kRuleTextInvalid, parsed.error.describe());
+    return parsed.rule.has_value();
+}
+
+std::optional<AuthzRule> targetRule(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    const std::string name = textOf(request, oxattr::kName);
+    if (!isValidDirectoryName(name)) {
+        reply.addMsg(kNameInvalid);
+        return std::nullopt;
+    }
+    std::optional<AuthzRule> rule = ctx.store.findRule(name);
+    if (!rule) reply.addMsg(kRuleUnknown);
+    return rule;
+}
+
+void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    AuthzRule rule;
+    rule.name = textOf(request, oxattr::kName);
+    rule.text = textOf(request, oxattr::kText);
+    rule.description = textOf(request, oxattr::kDescription);
+    rule.reason = textOf(request, oxattr::kReason);
+    if (!isValidDirectoryName(rule.name)) return reply.addMsg(kNameInvalid);
+    if (!isValidOptionalText(rule.description) || !isValidOptionalText(rule.reason))
+        return reply.addMsg(kInvalidArgument);
+    if (!admitRuleText(rule.text, reply)) return;
+    if (!ctx.store.addRule(rule)) reply.addMsg(kObjectExists);
+}
+
+void remove(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<AuthzRule> rule = targetRule(ctx, request, reply);
+    if (!rule) return;
+    if (!ctx.store.objectsWith(PolicyKind::Rule, rule->id).empty()) return reply.addMsg(kRuleAttached);
+    ctx.store.deleteRule(rule->id);
+}
+
+template <Store::RuleField Field>
+void modify(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<AuthzRule> rule = targetRule(ctx, request, reply);
+    if (!rule) return;
+    const char* attribute = Field == Store::RuleField::Text          ? oxattr::kText
+                            : Field == Store::RuleField::Description ? oxattr::kDescription
+                                                                     : oxattr::kReason;
+    const std::string value = textOf(request, attribute);
+    if constexpr (Field == Store::RuleField::Text) {
+        if (!admitRuleText(value, reply)) return;
+    } else if (!isValidOptionalText(value)) {
+        return reply.addMsg(kInvalidArgument);
+    }
+    ctx.store.setRuleField(rule->id, Field, value);
+}
+
+void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<AuthzRule> rule = targetRule(ctx, request, reply);
+    if (!rule) return;
+    const std::string scopeName = textOf(request, oxattr::kName);
+    const char* scope = scopeName.c_str();
+    RVObject& out = reply.payload();
+    out.addStringValue(oxattr::kName, rule->name.c_str(), scope);
+    out.addStringValue(oxattr::kDescription, rule->description.c_str(), scope);
+    out.addStringValue(oxattr::kText, rule->text.c_str(), scope);
+    out.addStringValue(oxattr::kReason, rule->reason.c_str(), scope);
+}
+
+void list(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
+    addTexts(reply.payload(), oxattr::kName, ctx.store.listRules());
+}
+
+void find(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    if (std::optional<AuthzRule> rule = targetRule(ctx, request, reply))
+        addTexts(reply.payload(), oxattr::kObjId, ctx.store.objectsWith(PolicyKind::Rule, rule->id));
+}
+
+void attach(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    std::optional<ProtectedObject> object = attachableObject(ctx, request, oxattr::kObjId, reply);
+    if (!object) return;
+    if (std::optional<AuthzRule> rule = targetRule(ctx, request, reply))
+        ctx.store.attachPolicy(object->id, PolicyKind::Rule, rule->id);
+}
+
+void detach(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    if (std::optional<ProtectedObject> object = attachableObject(ctx, request, oxattr::kObjId, reply))
+        ctx.store.attachPolicy(object->id, PolicyKind::Rule, std::nullopt);
+}
+
+constexpr CommandSpec kCommands[] = {
+    catalogued(oxcmd::kAuthzruleCreate, create),
+    catalogued(oxcmd::kAuthzruleDelete, remove),
+    catalogued(oxcmd::kAuthzruleModRuletext, modify<Store::RuleField::Text>),
+    catalogued(oxcmd::kAuthzruleModFailreason, modify<Store::RuleField::Reason>),
+    catalogued(oxcmd::kAuthzruleModDesc, modify<Store::RuleField::Description>),
+    catalogued(oxcmd::kAuthzruleShow, show),
+    catalogued(oxcmd::kAuthzruleList, list),
+    catalogued(oxcmd::kObjectAuthzruleAttach, attach),
+    catalogued(oxcmd::kObjectAuthzruleDetach, detach),
+    catalogued(oxcmd::kAuthzruleFind, find),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> ruleCommands() { return kCommands; }
+
+}  // namespace oxmgrd
