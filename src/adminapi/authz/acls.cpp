@@ -3,6 +3,7 @@
 // the write when the ACL changed in between instead of losing the other change.
 #include "adminapi/authz/acl_handle.h"
 #include "adminapi/authz/acl_record.h"
+#include "adminapi/authz/record_rewrite.h"
 #include "adminapi/directory/directory_call.h"
 
 #include <oxadmin/oxadmin.h>
@@ -25,23 +26,14 @@ oxadmin_boolean finishReturned(const OxApiCall& call, OXCmdResponse* reply) {
 }
 
 // Reads the ACL, lets edit change the record (under its scope) and writes the whole record back.
-// When edit finds nothing to change, the read's reply is the answer and nothing is written.
+// When edit finds nothing to change (it returns false), the read's reply is the answer and
+// nothing is written.
 template <class Edit>
 oxadmin_boolean rewrite(const OxApiCall& call, const char* aclid, Edit edit) {
-    const ZUTF8String_6_0 scope = call.in(aclid);
-    RVObject record;
-    OXCmdResponse shown;
-    call.ctx().protocol->aclShow(scope, record, shown);
-    if (!shown.isOk() || !edit(record, scope.getChars())) return oxFinish(call, shown);
-    OXCmdResponse written;
-    call.ctx().protocol->aclSet(scope, record, written);
-    return oxFinish(call, written);
-}
-
-// Drops every value of name under sc.
-void erase(RVObject& record, const char* name, const char* sc) {
-    while (record.deleteName(name, 0, sc)) {
-    }
+    return oxRewrite(
+        call, aclid, &commandProtocol::aclShow, &commandProtocol::aclSet,
+        [&](RVObject& record, const char* sc) { return edit(record, sc) ? OxEdit::Write : OxEdit::Keep; },
+        [](const ZUTF8String_6_0&) {});
 }
 
 // Removes entry e; with actions, adds it again last with those permissions. false when there was
@@ -57,8 +49,7 @@ bool editEntry(RVObject& record, const char* sc, const Entry& e, const char* act
         record.addIntegerValue(oxacl::kEntryType, e.type, sc);
         record.addStringValue(oxacl::kEntryActions, actions, sc);  // the caller's bytes, unconverted
     }
-    erase(record, oxacl::kEntryCount, sc);
-    record.addIntegerValue(oxacl::kEntryCount, static_cast<std::uint32_t>(record.length(oxacl::kEntryType, sc)), sc);
+    oxReplace(record, sc, oxacl::kEntryCount, static_cast<std::uint32_t>(record.length(oxacl::kEntryType, sc)));
     return true;
 }
 
@@ -139,8 +130,7 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_setdescription(oxadmin_context ctx, cons
     if (!call.start({call.hasContext(), aclid != nullptr, description != nullptr})) return OXADMIN_FALSE;
     const ZUTF8String_6_0 text = call.in(description);
     return rewrite(call, aclid, [&](RVObject& record, const char* sc) {
-        erase(record, oxacl::kDescription, sc);
-        record.addStringValue(oxacl::kDescription, text, sc);
+        oxReplace(record, sc, oxacl::kDescription, text);
         return true;
     });
 }

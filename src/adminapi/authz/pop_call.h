@@ -3,6 +3,7 @@
 // (popShow, change the record, popModify with the whole record, revision included, as read).
 #pragma once
 
+#include "adminapi/authz/record_rewrite.h"
 #include "adminapi/frame/api_call.h"
 #include "runtime/names/rvobject.h"
 
@@ -22,24 +23,18 @@ bool start(OxApiCall& call, const oxadmin_response* rsp, const char* rspLine, st
 bool show(const OxApiCall& call, const ZUTF8String_6_0& scope, RVObject& record, OXCmdResponse& reply,
           bool traceFailure);
 
-// What an edit of the record decided: write it back, keep it (the read's result is the answer),
-// or refuse (the edit has traced why; the caller gets the invalid-argument status).
-enum class Edit { Write, Keep, Refuse };
+using Edit = OxEdit;
 using Editor = std::function<Edit(RVObject& record, const char* scope)>;
 
-// The read-modify-write of one POP. A failed read hands its response back and writes nothing.
+// The read-modify-write of one POP (record_rewrite.h). A failed read hands its response back and
+// writes nothing.
 oxadmin_boolean rewrite(const OxApiCall& call, const char* popid, bool traceShowFailure, const Editor& edit);
-
-// Replaces every value of name under scope by value.
-void replace(RVObject& record, const char* scope, const char* name, const ZUTF8String_6_0& value);
-void replace(RVObject& record, const char* scope, const char* name, std::uint32_t value);
-void replace(RVObject& record, const char* scope, const char* name, bool value);
 
 // The read-modify-write of the setters that replace single attributes: each (name, value) pair.
 template <class... Values>
 oxadmin_boolean setValues(const OxApiCall& call, const char* popid, const Values&... pairs) {
     return rewrite(call, popid, false, [&](RVObject& record, const char* scope) {
-        (replace(record, scope, pairs.first, pairs.second), ...);
+        (oxReplace(record, scope, pairs.first, pairs.second), ...);
         return Edit::Write;
     });
 }

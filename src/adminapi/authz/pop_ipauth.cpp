@@ -126,14 +126,14 @@ void addNetwork(const OxApiCall& call, RVObject& record, const char* scope, cons
     record.addStringValue(kTextTable.network, masked.c_str(), scope);
     record.addStringValue(kTextTable.netmask, netmask, scope);
     record.addIntegerValue(kTextTable.level, level, scope);
-    replace(record, scope, kTextTable.count, count + 1);
+    oxReplace(record, scope, kTextTable.count, count + 1);
     OX_TRACE_CALL(call, "requested network is ADDED to POP --\n\tMasked Network:%s Mask:%s AuthLevel:%i\n",
                   masked.c_str(), netmask, level);
 }
 
 void removeNetwork(const OxApiCall& call, RVObject& record, const char* scope, std::size_t index) {
     const std::uint32_t count = record.integerValue(kTextTable.count, 0, scope);
-    replace(record, scope, kTextTable.count, count - 1);
+    oxReplace(record, scope, kTextTable.count, count - 1);
     record.deleteName(kTextTable.network, index, scope);
     record.deleteName(kTextTable.netmask, index, scope);
     record.deleteName(kTextTable.level, index, scope);

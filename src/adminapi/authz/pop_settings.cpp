@@ -48,7 +48,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_setqop(oxadmin_context ctx, const char* 
     return oxpop::rewrite(call, popid, false, [&](RVObject& record, const char* scope) {
         for (const auto& qop : oxpop::kQopNames)
             if (std::strcmp(qop.name, qop_level) == 0) {
-                oxpop::replace(record, scope, oxpop::kQop, qop.value);
+                oxReplace(record, scope, oxpop::kQop, qop.value);
                 return Edit::Write;
             }
         OX_TRACE_CALL(call, "API EXIT: oxadmin_pop_setqop() returned OXADMIN_FALSE, invalid QOP level\n");
