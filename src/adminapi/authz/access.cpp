@@ -78,7 +78,8 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, con
                       "match.\n");
         return OXADMIN_FALSE;
     }
-    auto* results = static_cast<oxadmin_accessOutdata*>(soxadmin_memory::new2(n * sizeof(oxadmin_accessOutdata), OX_CLASS_PLAIN));
+    auto* results =
+        static_cast<oxadmin_accessOutdata*>(soxadmin_memory::new2(n * sizeof(oxadmin_accessOutdata), OX_CLASS_PLAIN));
     if (!results) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_multiaccess() returned OXADMIN_FALSE, *outdata is NULL\n");
         return OXADMIN_FALSE;

@@ -9,7 +9,8 @@
 OXADMIN_API oxadmin_boolean oxadmin_objectspace_create(oxadmin_context ctx, const char* objspaceid, unsigned int type,
                                                        const char* description, oxadmin_response* rsp) {
     OxApiCall call(OxFamily::ObjSpace, "oxadmin_objectspace_create", ctx, rsp);
-    OX_TRACE_CALL(call, "API ENTRY: oxadmin_objectspace_create() -- ctx = %s; objspaceid = %s; type = %i; description = %s\n",
+    OX_TRACE_CALL(call,
+                  "API ENTRY: oxadmin_objectspace_create() -- ctx = %s; objspaceid = %s; type = %i; description = %s\n",
                   call.ctxDump(), oxS(objspaceid), type, oxS(description));
     return oxSendOne(call, {call.hasContext(), objspaceid != nullptr, description != nullptr}, [&](OXCmdResponse& r) {
         ctx->protocol->objSpaceCreate(call.in(objspaceid), type, call.in(description), r);

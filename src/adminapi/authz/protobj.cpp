@@ -59,15 +59,15 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_setpolicyattachable(oxadmin_context 
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_setpolicyattachable", ctx, rsp);
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_setpolicyattachable() -- ctx = %s; objid = %s; flag = %i\n",
                   call.ctxDump(), oxS(objid), flag);
-    return oxSendOne(call, {call.hasContext(), objid != nullptr}, [&](OXCmdResponse& r) {
-        ctx->protocol->objectModSetIspol(call.in(objid), flag ? 1u : 0u, r);
-    });
+    return oxSendOne(call, {call.hasContext(), objid != nullptr},
+                     [&](OXCmdResponse& r) { ctx->protocol->objectModSetIspol(call.in(objid), flag ? 1u : 0u, r); });
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_attrput(oxadmin_context ctx, const char* objid, const char* attr_key,
                                                     const char* attr_value, oxadmin_response* rsp) {
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_attrput", ctx, rsp);
-    OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_attrput() -- ctx = %s; objid = %s; attr_name = %s; attr_value = %s\n",
+    OX_TRACE_CALL(call,
+                  "API ENTRY: oxadmin_protobj_attrput() -- ctx = %s; objid = %s; attr_name = %s; attr_value = %s\n",
                   call.ctxDump(), oxS(objid), oxS(attr_key), oxS(attr_value));
     return oxSendOne(call, {call.hasContext(), objid != nullptr, attr_key != nullptr, attr_value != nullptr},
                      [&](OXCmdResponse& r) {
@@ -80,15 +80,15 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_attrdelkey(oxadmin_context ctx, cons
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_attrdelkey", ctx, rsp);
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_attrdelkey() -- ctx = %s; objid = %s; attr_name = %s\n",
                   call.ctxDump(), oxS(objid), oxS(attr_key));
-    return oxSendOne(call, {call.hasContext(), objid != nullptr, attr_key != nullptr}, [&](OXCmdResponse& r) {
-        ctx->protocol->objectModDelAttr(call.in(objid), call.in(attr_key), r);
-    });
+    return oxSendOne(call, {call.hasContext(), objid != nullptr, attr_key != nullptr},
+                     [&](OXCmdResponse& r) { ctx->protocol->objectModDelAttr(call.in(objid), call.in(attr_key), r); });
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_attrdelval(oxadmin_context ctx, const char* objid, const char* attr_key,
                                                        const char* attr_value, oxadmin_response* rsp) {
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_attrdelval", ctx, rsp);
-    OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_attrdelval() -- ctx = %s; objid = %s; attr_key = %s; attr_value = %s\n",
+    OX_TRACE_CALL(call,
+                  "API ENTRY: oxadmin_protobj_attrdelval() -- ctx = %s; objid = %s; attr_key = %s; attr_value = %s\n",
                   call.ctxDump(), oxS(objid), oxS(attr_key), oxS(attr_value));
     return oxSendOne(call, {call.hasContext(), objid != nullptr, attr_key != nullptr, attr_value != nullptr},
                      [&](OXCmdResponse& r) {

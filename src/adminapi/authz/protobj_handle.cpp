@@ -36,9 +36,7 @@ H* attached(const char* name, oxadmin_protobj obj, const char* attachedName) {
     if (!obj || obj->raw(oxobj::kEffectiveAcl).isEmpty()) return nullptr;
     const ZUTF8String_6_0 scope = obj->raw(attachedName);
     if (scope.isEmpty()) return nullptr;
-    // The handles take their code set from a context; this one carries the object's and no server.
-    const soxadmin_context codeset(nullptr, obj->codeset.getChars(), "");
-    return oxMakeHandle<H>(H::kClass, obj->object, scope, codeset);
+    return oxMakeHandle<H>(H::kClass, obj->object, scope, obj->codeset);
 }
 
 // The name of the first argument that is NULL, or NULL when all are set.
@@ -180,8 +178,8 @@ OXADMIN_API const char* oxadmin_protobj_effattrlist(oxadmin_protobj obj, unsigne
 OXADMIN_API oxadmin_boolean oxadmin_protobj_effattrget(oxadmin_protobj obj, const char* effattr_key,
                                                        unsigned int* count, char*** attr_value) {
     const OxApiCall call = reader("oxadmin_protobj_effattrget");
-    OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_effattrget() -- protobj = %s; effattr_key = %s\n",
-                  oxHandleId(obj), oxS(effattr_key));
+    OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_effattrget() -- protobj = %s; effattr_key = %s\n", oxHandleId(obj),
+                  oxS(effattr_key));
     if (const char* missing = firstMissing(
             {{"protobj", obj}, {"effattr_key", effattr_key}, {"count", count}, {"attr_value", attr_value}})) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_effattrget() returned OXADMIN_FALSE, %s is NULL\n", missing);

@@ -15,7 +15,7 @@ struct oxadmin_protobj_s : soxadmin_scoped_handle<8> {
     static constexpr std::uint32_t kClass = OX_CLASS_PROTOBJ;
     enum Text : std::size_t { Id, Description, Acl, Pop, Rule, EffAcl, EffPop, EffRule };
     static constexpr std::array<const char*, 8> kTexts = {
-        oxobj::kId,          oxobj::kDescription,  oxobj::kAttachedAcl,  oxobj::kAttachedPop,
+        oxobj::kId,           oxobj::kDescription,  oxobj::kAttachedAcl,  oxobj::kAttachedPop,
         oxobj::kAttachedRule, oxobj::kEffectiveAcl, oxobj::kEffectivePop, oxobj::kEffectiveRule};
 
     oxadmin_protobj_s(const RVObject& record, const ZUTF8String_6_0& scopeName, const soxadmin_context& ctx)

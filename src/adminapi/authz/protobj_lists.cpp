@@ -42,13 +42,13 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyauthzrule(oxadmin_context ctx,
                                                             unsigned int* count, char*** objids,
                                                             oxadmin_response* rsp) {
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_listbyauthzrule", ctx, rsp);
-    OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_listbyauthzrule() -- ctx = %s; authzruleid = %s\n",
-                  call.ctxDump(), oxS(authzruleid));
+    OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_listbyauthzrule() -- ctx = %s; authzruleid = %s\n", call.ctxDump(),
+                  oxS(authzruleid));
     if (!call.start({call.hasContext(), authzruleid != nullptr, count != nullptr, objids != nullptr}))
         return OXADMIN_FALSE;
     OXCmdResponse reply;
-    if (!oxFetchList(call, std::bind_front(&commandProtocol::authzruleFind, ctx->protocol, call.in(authzruleid)),
-                     count, objids, "can't convertListToArray", reply))
+    if (!oxFetchList(call, std::bind_front(&commandProtocol::authzruleFind, ctx->protocol, call.in(authzruleid)), count,
+                     objids, "can't convertListToArray", reply))
         return OXADMIN_FALSE;
     OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_listbyauthzrule() returns count = %i; objids = %s\n", *count,
                   oxListDump(*objids, *count).c_str());
@@ -60,8 +60,8 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_list3(oxadmin_context ctx, const cha
                                                   unsigned int* resultcount, char*** results, oxadmin_response* rsp) {
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_list3", ctx, rsp);
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_list3() -- ctx = %s; objid = %s\n", call.ctxDump(), oxS(objid));
-    if (!call.start({call.hasContext(), objid != nullptr, objcount != nullptr, objs != nullptr,
-                     resultcount != nullptr, results != nullptr}))
+    if (!call.start({call.hasContext(), objid != nullptr, objcount != nullptr, objs != nullptr, resultcount != nullptr,
+                     results != nullptr}))
         return OXADMIN_FALSE;
     *objcount = *resultcount = 0;
     *objs = *results = nullptr;
@@ -78,10 +78,9 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_list3(oxadmin_context ctx, const cha
         oxTraceFailure(call, "can't convertListToArray");
         return OXADMIN_FALSE;
     }
-    OX_TRACE_CALL(call,
-                  "API EXIT: oxadmin_protobj_list3() returns objcount = %i; objs = %s; resultcount = %i; results = %s\n",
-                  *objcount, oxListDump(*objs, *objcount).c_str(), *resultcount,
-                  oxListDump(*results, *resultcount).c_str());
+    OX_TRACE_CALL(
+        call, "API EXIT: oxadmin_protobj_list3() returns objcount = %i; objs = %s; resultcount = %i; results = %s\n",
+        *objcount, oxListDump(*objs, *objcount).c_str(), *resultcount, oxListDump(*results, *resultcount).c_str());
     return call.finish(reply);
 }
 
@@ -92,7 +91,8 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_list2(oxadmin_context ctx, const cha
     unsigned int resultcount = 0;
     char** results = nullptr;
     // list3 checks the arguments; its result strings have no place here.
-    const oxadmin_boolean rc = oxadmin_protobj_list3(ctx, objid, nullptr, count, objs, nullptr, &resultcount, &results, rsp);
+    const oxadmin_boolean rc =
+        oxadmin_protobj_list3(ctx, objid, nullptr, count, objs, nullptr, &resultcount, &results, rsp);
     oxFreeArray(resultcount, results);
     if (!rc) return rc;
     if (*count == 0) {

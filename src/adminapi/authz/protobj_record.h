@@ -8,7 +8,7 @@ namespace oxobj {
 
 inline constexpr const char* kId = "pobjid";
 inline constexpr const char* kDescription = "pobjdesc";
-inline constexpr const char* kType = "pobjtype";                 // integer, passed through
+inline constexpr const char* kType = "pobjtype";                   // integer, passed through
 inline constexpr const char* kPolicyAttachable = "pobjpolattach";  // boolean
 inline constexpr const char* kAttachedAcl = "pobjattacl";          // empty when none
 inline constexpr const char* kAttachedPop = "pobjattpop";

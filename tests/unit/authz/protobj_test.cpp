@@ -139,10 +139,9 @@ TEST(Protobj, EachServerOperationSendsItsCommandAndAttributes) {
          R"(objid="/web/a" attributename="color" attributevalue="red")"},
         {"attachacl", [](auto c, auto r) { return oxadmin_protobj_attachacl(c, kObj, "acl1", r); }, 13120,
          R"(objid="/web/a" aclname="acl1")"},
-        {"detachacl", [](auto c, auto r) { return oxadmin_protobj_detachacl(c, kObj, r); }, 13121,
-         R"(objid="/web/a")"},
-        {"attachauthzrule", [](auto c, auto r) { return oxadmin_protobj_attachauthzrule(c, kObj, "rule1", r); },
-         13957, R"(objid="/web/a" name="rule1")"},
+        {"detachacl", [](auto c, auto r) { return oxadmin_protobj_detachacl(c, kObj, r); }, 13121, R"(objid="/web/a")"},
+        {"attachauthzrule", [](auto c, auto r) { return oxadmin_protobj_attachauthzrule(c, kObj, "rule1", r); }, 13957,
+         R"(objid="/web/a" name="rule1")"},
         {"detachauthzrule", [](auto c, auto r) { return oxadmin_protobj_detachauthzrule(c, kObj, r); }, 13958,
          R"(objid="/web/a")"},
         {"exists", [&](auto c, auto r) { return oxadmin_protobj_exists(c, kObj, &exists, r); }, 13139,
@@ -214,7 +213,9 @@ TEST(Protobj, MissingArgumentsSendNothing) {
         {"listbyauthzrule without a rule",
          [&](auto c, auto r) { return oxadmin_protobj_listbyauthzrule(c, nullptr, &count, &names, r); }},
         {"list3 without the result array",
-         [&](auto c, auto r) { return oxadmin_protobj_list3(c, "/", nullptr, &count, &names, nullptr, &count, nullptr, r); }},
+         [&](auto c, auto r) {
+             return oxadmin_protobj_list3(c, "/", nullptr, &count, &names, nullptr, &count, nullptr, r);
+         }},
         {"list2 without a count", [&](auto c, auto r) { return oxadmin_protobj_list2(c, "/", nullptr, &names, r); }},
         {"get3 without a result count",
          [&](auto c, auto r) { return oxadmin_protobj_get3(c, kObj, nullptr, &obj, nullptr, nullptr, &names, r); }},
@@ -282,8 +283,7 @@ TEST(Protobj, ListsHandBackNamesOnlyFromAnOkReply) {
         const char* what;
         List op;
     } cases[] = {
-        {"objectspace list",
-         [&](auto n, auto a, auto r) { return oxadmin_objectspace_list(server.ctx, n, a, r); }},
+        {"objectspace list", [&](auto n, auto a, auto r) { return oxadmin_objectspace_list(server.ctx, n, a, r); }},
         {"listbyacl", [&](auto n, auto a, auto r) { return oxadmin_protobj_listbyacl(server.ctx, "acl1", n, a, r); }},
         {"listbyauthzrule",
          [&](auto n, auto a, auto r) { return oxadmin_protobj_listbyauthzrule(server.ctx, "rule1", n, a, r); }},
@@ -354,9 +354,9 @@ TEST(Protobj, List3PassesTheAttributeListsAndKeepsResultsOfAFailedPlugIn) {
     unsigned int count = 0, results = 0;
     char** names = nullptr;
     char** strings = nullptr;
-    ASSERT_EQ(oxadmin_protobj_list3(server.ctx, "/web", &indata, &count, &names, &outdata, &results, &strings,
-                                    rsp.out()),
-              OXADMIN_TRUE);
+    ASSERT_EQ(
+        oxadmin_protobj_list3(server.ctx, "/web", &indata, &count, &names, &outdata, &results, &strings, rsp.out()),
+        OXADMIN_TRUE);
     EXPECT_EQ(toVector(count, names), (Names{"/web/a", "/web/b"}));
     EXPECT_EQ(toVector(results, strings), (Names{"plugin: ok"}));
     AznAttrList sent;
@@ -372,9 +372,9 @@ TEST(Protobj, List3PassesTheAttributeListsAndKeepsResultsOfAFailedPlugIn) {
     reply.deleteName("objresults");
     reply.addStringValue("objresults", "plugin: no such page");
     server.replyOk(reply);
-    EXPECT_EQ(oxadmin_protobj_list3(server.ctx, "/web", nullptr, &count, &names, nullptr, &results, &strings,
-                                    rsp.out()),
-              OXADMIN_FALSE);
+    EXPECT_EQ(
+        oxadmin_protobj_list3(server.ctx, "/web", nullptr, &count, &names, nullptr, &results, &strings, rsp.out()),
+        OXADMIN_FALSE);
     EXPECT_EQ(rsp.code(0), kPluginFailed);
     EXPECT_EQ(rsp.code(1), 0x2Au);
     EXPECT_EQ(count, 0u);
@@ -515,6 +515,62 @@ TEST(Protobj, OwnAttributesAreReadOnlyWhenNotInherited) {
     freeArray(count, values);
 }
 
+TEST(Protobj, LocalCodeSetConvertsNamesKeysAndTheAttachedHandles) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1"), nullptr) << "run scripts/bootstrap";
+    {
+        // In UTF-8 on the wire: the object "/web/ü", its ACL "acl-ü" and an attribute "größe".
+        const char* obj8 = "/web/\xC3\xBC";
+        const char* acl8 = "acl-\xC3\xBC";
+        const char* key8 =
+            "gr\xC3\xB6\xC3\x9F"
+            "e";
+        RVObject record;
+        record.addStringValue("pobjid", obj8, obj8);
+        record.addStringValue("pobjattacl", acl8, obj8);
+        record.addStringValue("pobjeffacl", acl8, obj8);
+        record.addStringValue("extattrnames", key8, obj8);
+        record.addStringValue(key8, "gro\xC3\x9F", obj8);
+        record.addStringValue("aclid", acl8, acl8);
+        record.addStringValue("acldesc", "\xC3\xBC", acl8);
+
+        StubServer server("local");
+        server.replyOk(record);
+        Response rsp;
+        oxadmin_protobj obj = nullptr;
+        ASSERT_EQ(oxadmin_protobj_get(server.ctx, "/web/\xFC", &obj, rsp.out()), OXADMIN_TRUE);
+        EXPECT_EQ(server.sent.at(0).payload().getStringValue("objid").str(), obj8);
+        EXPECT_STREQ(oxadmin_protobj_getid(obj), "/web/\xFC");
+        EXPECT_STREQ(oxadmin_protobj_getaclid(obj), "acl-\xFC");
+        unsigned int count = 0;
+        char** values = nullptr;
+        ASSERT_EQ(oxadmin_protobj_attrget(obj,
+                                          "gr\xF6\xDF"
+                                          "e",
+                                          &count, &values),
+                  OXADMIN_TRUE);
+        EXPECT_EQ(toVector(count, values), (Names{"gro\xDF"}));
+        freeArray(count, values);
+        EXPECT_STREQ(oxadmin_protobj_effattrlist(obj, &count, &values), "/web/\xFC");
+        EXPECT_EQ(toVector(count, values), (Names{"gr\xF6\xDF"
+                                                  "e"}));
+        freeArray(count, values);
+
+        oxadmin_acl acl = oxadmin_protobj_getacl(obj);
+        ASSERT_NE(acl, nullptr);
+        EXPECT_STREQ(oxadmin_acl_getid(acl), "acl-\xFC") << "the object's code set";
+        EXPECT_STREQ(oxadmin_acl_getdescription(acl), "\xFC");
+        oxadmin_free(acl);
+        oxadmin_free(obj);
+
+        // exists drops the slash of the converted name.
+        oxadmin_boolean exists = OXADMIN_FALSE;
+        ASSERT_EQ(oxadmin_protobj_exists(server.ctx, "/web/\xFC/", &exists, rsp.out()), OXADMIN_TRUE);
+        EXPECT_EQ(server.sent.back().payload().getStringValue("objid").str(), obj8);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 TEST(Protobj, ReadersAreSafeWithoutAHandleOrOutArguments) {
     EXPECT_EQ(oxadmin_protobj_getid(nullptr), nullptr);
     EXPECT_EQ(oxadmin_protobj_getdesc(nullptr), nullptr);
@@ -557,7 +613,8 @@ TEST(Protobj, ReasonsAreTraced) {
              "API EXIT: oxadmin_protobj_get() return calls oxadmin_protobj_get2()\n",
              "API EXIT: oxadmin_protobj_get2() return values are obj = /web/a; resultcount = 0; results = NULL\n",
              "API EXIT: oxadmin_protobj_attrlist() returned OXADMIN_FALSE, attributes for this object are effective\n",
-             "API EXIT: oxadmin_protobj_attrget() returned OXADMIN_TRUE (but attributes for this object are inherited)\n",
+             "API EXIT: oxadmin_protobj_attrget() returned OXADMIN_TRUE (but attributes for this object are "
+             "inherited)\n",
              "API EXIT: oxadmin_protobj_attrget() returned OXADMIN_FALSE, input parameter attr_key is NULL\n",
              "API EXIT LINE2: oxadmin_protobj_effattrlist() returns effprotobjloc (inherited) = /web\n",
              "API EXIT: oxadmin_protobj_exists() returned OXADMIN_FALSE, rsp is NULL\n",
