@@ -19,6 +19,8 @@ int remove(Invocation& in) {
 
 int list(Invocation& in) { return namesCommand(in, oxadmin_acl_list, "acl list", "acls"); }
 
+int find(Invocation& in) { return objectsOf(in, oxadmin_protobj_listbyacl, "acl find"); }
+
 // "kind id: permissions" lines, users and groups by name, then any-other and unauthenticated.
 std::vector<std::string> entries(oxadmin_acl acl) {
     std::vector<std::string> out;
@@ -114,6 +116,7 @@ const CommandSpec kAcl[] = {
     {"acl create <acl-name>", "Creates an ACL without entries.", create, kNeedsLogin},
     {"acl delete <acl-name>", "Deletes an ACL (refused while it is attached to an object).", remove, kNeedsLogin},
     {"acl list", "Lists the ACLs.", list, kNeedsLogin},
+    {"acl find <acl-name>", "Lists the objects an ACL is attached to.", find, kNeedsLogin},
     {"acl show <acl-name>", "Shows an ACL: description, entries and extended attributes.", show, kNeedsLogin},
     {"acl modify <acl-name> description <description>", "Sets an ACL's description.", setDescription, kNeedsLogin},
     {"acl modify <acl-name> set user <user-id> <permissions>",

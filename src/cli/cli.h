@@ -178,6 +178,8 @@ std::span<const CommandSpec> aclCommands();
 std::span<const CommandSpec> popCommands();
 std::span<const CommandSpec> ruleCommands();
 std::span<const CommandSpec> actionCommands();
+std::span<const CommandSpec> objectCommands();
+std::span<const CommandSpec> accessCommands();
 
 // Reports the result of a library call: prints the failure when ok is not set; releases rsp.
 // rsp is taken by reference so that finish(in, what, call(..., &rsp), rsp) reads the response
@@ -213,6 +215,10 @@ std::vector<std::string> attributeLines(H handle, oxadmin_boolean (*names)(H, un
 // A command that lists names (no pattern): one library call, the names printed under field.
 using NamesFn = oxadmin_boolean (*)(oxadmin_context, unsigned int*, char***, oxadmin_response*);
 int namesCommand(Invocation& in, NamesFn fn, const char* what, const char* field);
+
+// A command that lists the objects a policy (argument 0) is attached to.
+using ObjectsFn = oxadmin_boolean (*)(oxadmin_context, const char*, unsigned int*, char***, oxadmin_response*);
+int objectsOf(Invocation& in, ObjectsFn fn, const char* what);
 
 // A list command (users, groups, by id or DN): its -pattern (default "*") and -max options, one
 // library call, the names printed under field.

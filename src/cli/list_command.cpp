@@ -42,4 +42,18 @@ int namesCommand(Invocation& in, NamesFn fn, const char* what, const char* field
     return kOk;
 }
 
+int objectsOf(Invocation& in, ObjectsFn fn, const char* what) {
+    unsigned int count = 0;
+    char** names = nullptr;
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok = fn(in.session.ctx(), in.arg(0).c_str(), &count, &names, &rsp);
+    std::vector<std::string> items = takeStrings(names, count);
+    if (finish(in, what, ok, rsp) != kOk) return kFailed;
+    Record r;
+    r.list("objects", std::move(items));
+    r.setBare(true);
+    in.out.print(r);
+    return kOk;
+}
+
 }  // namespace oxcli

@@ -26,19 +26,7 @@ int remove(Invocation& in) {
 
 int list(Invocation& in) { return namesCommand(in, oxadmin_pop_list, "pop list", "pops"); }
 
-int find(Invocation& in) {
-    unsigned int count = 0;
-    char** objects = nullptr;
-    oxadmin_response rsp = nullptr;
-    const oxadmin_boolean ok = oxadmin_pop_find(in.session.ctx(), arg(in, 0), &count, &objects, &rsp);
-    std::vector<std::string> items = takeStrings(objects, count);
-    if (finish(in, "pop find", ok, rsp) != kOk) return kFailed;
-    Record r;
-    r.list("objects", std::move(items));
-    r.setBare(true);
-    in.out.print(r);
-    return kOk;
-}
+int find(Invocation& in) { return objectsOf(in, oxadmin_pop_find, "pop find"); }
 
 int attach(Invocation& in) {
     oxadmin_response rsp = nullptr;

@@ -55,6 +55,8 @@ int remove(Invocation& in) {
 
 int list(Invocation& in) { return namesCommand(in, oxadmin_authzrule_list, "rule list", "rules"); }
 
+int find(Invocation& in) { return objectsOf(in, oxadmin_protobj_listbyauthzrule, "rule find"); }
+
 int show(Invocation& in) {
     oxadmin_authzrule rule = nullptr;
     oxadmin_response rsp = nullptr;
@@ -101,6 +103,7 @@ const CommandSpec kRule[] = {
     {"rule delete <rule-name>", "Deletes an authorization rule (refused while it is attached).", remove,
      kNeedsLogin},
     {"rule list", "Lists the authorization rules.", list, kNeedsLogin},
+    {"rule find <rule-name>", "Lists the objects an authorization rule is attached to.", find, kNeedsLogin},
     {"rule show <rule-name>", "Shows an authorization rule.", show, kNeedsLogin},
     {"rule modify <rule-name> text <rule-text>", "Replaces a rule's text (it must parse).", setText, kNeedsLogin},
     {"rule modify [-file <file>] <rule-name> text", "Replaces a rule's text with the contents of a file.", setText,
