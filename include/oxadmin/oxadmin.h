@@ -727,4 +727,116 @@ OXADMIN_API azn_attrlist_h_t oxadmin_accessOutdata_getPermInfo(oxadmin_accessOut
 #define OXADMIN_ACCESS_DENIED 0u
 #define OXADMIN_ACCESS_PERMITTED 1u
 
+/* ===== Domains ===============================================================================
+ * The secure domains known to the management server. Creating, deleting and listing them is for
+ * the administrators of the management domain (see oxadmin_context_domainismanagement); the
+ * server refuses others with a message in the response. A domain handle is a snapshot released
+ * with oxadmin_free. Passwords never appear in trace output. */
+
+/* Creates a domain with its first administrator adminid/password; description may be NULL. */
+OXADMIN_API oxadmin_boolean oxadmin_domain_create(oxadmin_context ctx, const char* domainid, const char* adminid,
+                                                  const char* password, const char* description,
+                                                  oxadmin_response* rsp);
+/* Deletes a domain; registry 1 also removes its registry data. */
+OXADMIN_API oxadmin_boolean oxadmin_domain_delete(oxadmin_context ctx, const char* domainid, oxadmin_boolean registry,
+                                                  oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_domain_setdescription(oxadmin_context ctx, const char* domainid,
+                                                          const char* description, oxadmin_response* rsp);
+/* *domain stays NULL unless the result is OXADMIN_TRUE. */
+OXADMIN_API oxadmin_boolean oxadmin_domain_get(oxadmin_context ctx, const char* domainid, oxadmin_domain* domain,
+                                               oxadmin_response* rsp);
+/* Every domain id. */
+OXADMIN_API oxadmin_boolean oxadmin_domain_list(oxadmin_context ctx, unsigned int* count, char*** domainids,
+                                                oxadmin_response* rsp);
+/* Accessors of a domain handle: texts point into the handle; NULL for a NULL handle. */
+OXADMIN_API const char* oxadmin_domain_getid(oxadmin_domain domain);
+OXADMIN_API const char* oxadmin_domain_getdescription(oxadmin_domain domain);
+
+/* ===== Single sign-on resources ==============================================================
+ * Web resources (back-end applications), resource groups (sets of web resources sharing one
+ * credential) and the credentials kept for a user of the secure domain: the user id and password
+ * presented to the back end. A user holds credentials only when allowed single sign-on
+ * (oxadmin_user_setssouser). ssotype says whether ssoid names a web resource or a resource group;
+ * any other value is an invalid argument. Handles are snapshots released with oxadmin_free; their
+ * texts are in the context's code set. Passwords never appear in trace output. */
+
+/* Credential types. */
+#define OXADMIN_SSOCRED_SSOWEB 0u
+#define OXADMIN_SSOCRED_SSOGROUP 1u
+
+OXADMIN_API oxadmin_boolean oxadmin_ssoweb_create(oxadmin_context ctx, const char* ssowebid, const char* description,
+                                                  oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssoweb_delete(oxadmin_context ctx, const char* ssowebid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssoweb_get(oxadmin_context ctx, const char* ssowebid, oxadmin_ssoweb* ssoweb,
+                                               oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssoweb_list(oxadmin_context ctx, unsigned int* count, char*** ssowebids,
+                                                oxadmin_response* rsp);
+OXADMIN_API const char* oxadmin_ssoweb_getid(oxadmin_ssoweb ssoweb);
+OXADMIN_API const char* oxadmin_ssoweb_getdescription(oxadmin_ssoweb ssoweb);
+
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_create(oxadmin_context ctx, const char* ssogroupid,
+                                                    const char* description, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_delete(oxadmin_context ctx, const char* ssogroupid,
+                                                    oxadmin_response* rsp);
+/* Adds (removes) the web resource ssoid to (from) the group. */
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_addres(oxadmin_context ctx, const char* ssogroupid, const char* ssoid,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_removeres(oxadmin_context ctx, const char* ssogroupid,
+                                                       const char* ssoid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_get(oxadmin_context ctx, const char* ssogroupid,
+                                                 oxadmin_ssogroup* ssogroup, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_list(oxadmin_context ctx, unsigned int* count, char*** ssogroupids,
+                                                  oxadmin_response* rsp);
+OXADMIN_API const char* oxadmin_ssogroup_getid(oxadmin_ssogroup ssogroup);
+OXADMIN_API const char* oxadmin_ssogroup_getdescription(oxadmin_ssogroup ssogroup);
+/* The group's web resources as a new string array (count 0 and NULL when it has none); read from
+   the handle, no server traffic. OXADMIN_FALSE for a NULL argument. */
+OXADMIN_API oxadmin_boolean oxadmin_ssogroup_getresources(oxadmin_ssogroup ssogroup, unsigned int* count,
+                                                          char*** ssoids);
+
+/* Keeps (replaces) the credential of userid for ssoid. For set, an empty ssouserid clears the
+   back-end user id. */
+OXADMIN_API oxadmin_boolean oxadmin_ssocred_create(oxadmin_context ctx, const char* ssoid, unsigned int ssotype,
+                                                   const char* userid, const char* ssouserid,
+                                                   const char* ssopassword, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssocred_set(oxadmin_context ctx, const char* ssoid, unsigned int ssotype,
+                                                const char* userid, const char* ssouserid, const char* ssopassword,
+                                                oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssocred_delete(oxadmin_context ctx, const char* ssoid, unsigned int ssotype,
+                                                   const char* userid, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_ssocred_get(oxadmin_context ctx, const char* ssoid, unsigned int ssotype,
+                                                const char* userid, oxadmin_ssocred* ssocred, oxadmin_response* rsp);
+/* Every credential of userid: *ssocreds is a caller-owned array of *count handles (release each
+   and the array with oxadmin_free); count 0 and NULL when the user has none. */
+OXADMIN_API oxadmin_boolean oxadmin_ssocred_list(oxadmin_context ctx, const char* userid, unsigned int* count,
+                                                 oxadmin_ssocred** ssocreds, oxadmin_response* rsp);
+/* Accessors of a credential handle; NULL (or 0) for a NULL handle. gettype gives
+   OXADMIN_SSOCRED_SSOWEB or OXADMIN_SSOCRED_SSOGROUP (0 for a type it does not know). */
+OXADMIN_API const char* oxadmin_ssocred_getid(oxadmin_ssocred ssocred);
+OXADMIN_API unsigned int oxadmin_ssocred_gettype(oxadmin_ssocred ssocred);
+OXADMIN_API const char* oxadmin_ssocred_getuser(oxadmin_ssocred ssocred);
+OXADMIN_API const char* oxadmin_ssocred_getssouser(oxadmin_ssocred ssocred);
+OXADMIN_API const char* oxadmin_ssocred_getssopassword(oxadmin_ssocred ssocred);
+
+/* ===== Server tasks ==========================================================================
+ * Servers registered with the management server accept administrative tasks: a command text the
+ * management server relays to the named server, whose administration plug-in answers with result
+ * lines and, optionally, output attributes. indata and outdata are attribute-list handles the
+ * caller creates and deletes (NULL: none); outdata receives the returned attributes. When the
+ * plug-in reports a failure the result is OXADMIN_FALSE with the messages 0x14C011CE and the
+ * plug-in's status, and the result lines and output attributes are still delivered. */
+
+OXADMIN_API oxadmin_boolean oxadmin_server_performtask(oxadmin_context ctx, const char* server, const char* task,
+                                                       azn_attrlist_h_t* indata, azn_attrlist_h_t* outdata,
+                                                       unsigned int* resultcount, char*** results,
+                                                       oxadmin_response* rsp);
+/* The tasks the server accepts (from an ok reply only), with the plug-in's result lines. */
+OXADMIN_API oxadmin_boolean oxadmin_server_gettasklist(oxadmin_context ctx, const char* server,
+                                                       azn_attrlist_h_t* indata, unsigned int* taskcount,
+                                                       char*** tasks, azn_attrlist_h_t* outdata,
+                                                       unsigned int* resultcount, char*** results,
+                                                       oxadmin_response* rsp);
+/* Asks the management server to replicate to server (NULL: sent as the empty name). */
+OXADMIN_API oxadmin_boolean oxadmin_server_replicate(oxadmin_context ctx, const char* server, oxadmin_response* rsp);
+
 #endif

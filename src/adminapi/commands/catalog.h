@@ -149,6 +149,35 @@ inline constexpr std::uint32_t kObjectExists = 13139;
 inline constexpr std::uint32_t kObjectAccess = 13140;  // also sent as objectMultiAccess
 inline constexpr std::uint32_t kObjectShow = 13141;
 inline constexpr std::uint32_t kObjectListAndShow = 13142;
+
+inline constexpr std::uint32_t kResourceCreate = 13500;
+inline constexpr std::uint32_t kResourceDelete = 13501;
+inline constexpr std::uint32_t kResourceList = 13502;
+inline constexpr std::uint32_t kResourceShow = 13503;
+inline constexpr std::uint32_t kResourceCredCreate = 13504;
+inline constexpr std::uint32_t kResourceCredDelete = 13505;
+inline constexpr std::uint32_t kResourceCredModify = 13506;
+inline constexpr std::uint32_t kResourceCredList = 13507;
+inline constexpr std::uint32_t kResourceCredShow = 13508;
+inline constexpr std::uint32_t kResourceGroupCreate = 13509;
+inline constexpr std::uint32_t kResourceGroupDelete = 13510;
+inline constexpr std::uint32_t kResourceGroupModifyAddRes = 13511;
+inline constexpr std::uint32_t kResourceGroupModifyRemoveRes = 13512;
+inline constexpr std::uint32_t kResourceGroupList = 13513;
+inline constexpr std::uint32_t kResourceGroupShow = 13514;
+
+inline constexpr std::uint32_t kServerShow = 13200;
+inline constexpr std::uint32_t kServerRestore = 13201;
+inline constexpr std::uint32_t kServerList = 13203;
+inline constexpr std::uint32_t kServerPerformTask = 13204;
+inline constexpr std::uint32_t kServerGetTaskList = 13205;
+inline constexpr std::uint32_t kServerReplicate = 13206;
+
+inline constexpr std::uint32_t kDomainCreate = 13900;
+inline constexpr std::uint32_t kDomainDelete = 13901;
+inline constexpr std::uint32_t kDomainModDesc = 13902;
+inline constexpr std::uint32_t kDomainShow = 13903;
+inline constexpr std::uint32_t kDomainList = 13904;
 }  // namespace oxcmd
 
 // Attribute names of requests and replies (attributes travel without a scope).
@@ -210,12 +239,53 @@ inline constexpr const char* kObjAppContext = "objappcontext";
 inline constexpr const char* kObjStatus = "objstatus";
 inline constexpr const char* kObjAuthzOutcome = "objauthzoutcome";
 inline constexpr const char* kObjPermInfo = "objperminfo";
+
+// Single sign-on: web resources, resource groups and the credentials kept for a user. A
+// credential list reply carries resourceid, resourcetype, resourceuserid and resourcepassword as
+// parallel multi-valued attributes, one index per credential.
+inline constexpr const char* kResourceId = "resourceid";
+inline constexpr const char* kResourceType = "resourcetype";
+inline constexpr const char* kResourceUserId = "resourceuserid";
+inline constexpr const char* kResourcePassword = "resourcepassword";
+inline constexpr const char* kResourceGroupId = "resourcegroupid";
+
+// Servers and their tasks. A task reply reports its plug-in's status (0: success) as the integer
+// attribute named "outdata" followed by azn_admin_svc_pluginstatus ("outdata_pluginstatus").
+inline constexpr const char* kServerId = "serverid";
+inline constexpr const char* kHost = "host";
+inline constexpr const char* kPort = "port";
+inline constexpr const char* kMode = "mode";
+inline constexpr const char* kVersion = "version";
+inline constexpr const char* kListen = "listen";
+inline constexpr const char* kTask = "task";
+inline constexpr const char* kTasks = "tasks";
+inline constexpr const char* kLocale = "locale";
+inline constexpr const char* kInData = "indata";
+inline constexpr const char* kOutData = "outdata";
+inline constexpr const char* kResults = "results";
+
+// Secure domains travel as name; the first administrator's password as password. A domain
+// record reports its name and description as pobjid and pobjdesc.
+inline constexpr const char* kPassword = "password";
+inline constexpr const char* kPobjId = "pobjid";
+inline constexpr const char* kPobjDesc = "pobjdesc";
 }  // namespace oxattr
+
+// Fixed texts of the single sign-on commands.
+namespace oxsso {
+// resourcetype of a credential: for a web resource or for a resource group. resourceCreate always
+// sends the first.
+inline constexpr const char* kWebResource = "Web Resource";
+inline constexpr const char* kResourceGroup = "Resource Group";
+// resourceuserid of a credential change that leaves the back-end user id empty.
+inline constexpr const char* kNoResourceUser = "-signon@%null";
+}  // namespace oxsso
 
 namespace oxcat {
 
 enum class Family : std::uint8_t {
-    Configuration, Users, Groups, Policy, Acls, Actions, Pops, Rules, Objects, Access
+    Configuration, Users, Groups, Policy, Acls, Actions, Pops, Rules, Objects, Access,
+    SsoResources, Servers, Domains
 };
 
 // How an attribute travels. A string array is a string attribute with any number of values; an
@@ -351,6 +421,53 @@ inline constexpr Attribute kObjectQuery[] = {
     {oxattr::kObjId, K::String}, {oxattr::kObjLocale, K::String}, {oxattr::kObjInData, K::AttrList, true}};
 inline constexpr Attribute kObjectExists[] = {{oxattr::kObjId, K::String}, {oxattr::kObjLocale, K::String}};
 inline constexpr Attribute kObjectAccess[] = {{oxattr::kAccessObject, K::Object}, {oxattr::kObjLocale, K::String}};
+
+inline constexpr Attribute kResourceCreate[] = {
+    {oxattr::kResourceId, K::String}, {oxattr::kDescription, K::String}, {oxattr::kResourceType, K::String}};
+inline constexpr Attribute kByResourceId[] = {{oxattr::kResourceId, K::String}};
+inline constexpr Attribute kResourceCredCreate[] = {{oxattr::kResourceId, K::String},
+                                                    {oxattr::kResourceUserId, K::String},
+                                                    {oxattr::kResourcePassword, K::String},
+                                                    {oxattr::kResourceType, K::String},
+                                                    {oxattr::kUserId, K::String}};
+inline constexpr Attribute kResourceCredDelete[] = {
+    {oxattr::kResourceId, K::String}, {oxattr::kResourceType, K::String}, {oxattr::kUserId, K::String}};
+inline constexpr Attribute kResourceCredModify[] = {{oxattr::kResourceId, K::String},
+                                                    {oxattr::kResourceType, K::String},
+                                                    {oxattr::kUserId, K::String},
+                                                    {oxattr::kResourceUserId, K::String},
+                                                    {oxattr::kResourcePassword, K::String}};
+inline constexpr Attribute kByUserId[] = {{oxattr::kUserId, K::String}};
+inline constexpr Attribute kResourceCredShow[] = {
+    {oxattr::kResourceId, K::String}, {oxattr::kUserId, K::String}, {oxattr::kResourceType, K::String}};
+inline constexpr Attribute kResourceGroupCreate[] = {{oxattr::kResourceGroupId, K::String},
+                                                     {oxattr::kDescription, K::String}};
+inline constexpr Attribute kByResourceGroupId[] = {{oxattr::kResourceGroupId, K::String}};
+inline constexpr Attribute kResourceGroupMember[] = {{oxattr::kResourceGroupId, K::String},
+                                                     {oxattr::kResourceId, K::String}};
+
+inline constexpr Attribute kByServerId[] = {{oxattr::kServerId, K::String}};
+inline constexpr Attribute kServerRestore[] = {{oxattr::kServerId, K::String},
+                                               {oxattr::kDescription, K::String},
+                                               {oxattr::kUserId, K::String},
+                                               {oxattr::kHost, K::String},
+                                               {oxattr::kPort, K::Integer},
+                                               {oxattr::kMode, K::Integer},
+                                               {oxattr::kVersion, K::Integer},
+                                               {oxattr::kListen, K::Boolean}};
+inline constexpr Attribute kServerTask[] = {{oxattr::kServerId, K::String},
+                                            {oxattr::kTask, K::String},
+                                            {oxattr::kLocale, K::String},
+                                            {oxattr::kInData, K::AttrList, true}};
+inline constexpr Attribute kServerTaskList[] = {
+    {oxattr::kServerId, K::String}, {oxattr::kLocale, K::String}, {oxattr::kInData, K::AttrList, true}};
+
+inline constexpr Attribute kDomainCreate[] = {{oxattr::kName, K::String},
+                                              {oxattr::kUserId, K::String},
+                                              {oxattr::kPassword, K::String},
+                                              {oxattr::kDescription, K::String, true}};
+inline constexpr Attribute kDomainDelete[] = {{oxattr::kName, K::String}, {oxattr::kRegistry, K::Boolean}};
+inline constexpr Attribute kDomainModDesc[] = {{oxattr::kName, K::String}, {oxattr::kDescription, K::String}};
 }  // namespace request
 
 namespace detail {
@@ -586,6 +703,69 @@ inline constexpr Command kCommands[] = {
      "reads a protected object: own and effective policy, attributes"},
     {oxcmd::kObjectListAndShow, "objectListAndShow", F::Objects, request::kObjectQuery, R::WholePayload, nullptr,
      false, kAdmin, "reads the children of a protected object"},
+
+    // Single sign-on. Records are unscoped: a web resource holds resourceid and description; a
+    // resource group resourcegroupid, description and its members as the multi-valued resourceid;
+    // a credential resourceid, resourcetype, userid, resourceuserid and resourcepassword.
+    {oxcmd::kResourceCreate, "resourceCreate", F::SsoResources, request::kResourceCreate, R::None, nullptr, true,
+     kAdmin, "creates a web resource"},
+    {oxcmd::kResourceDelete, "resourceDelete", F::SsoResources, request::kByResourceId, R::None, nullptr, true, kAdmin,
+     "deletes a web resource"},
+    {oxcmd::kResourceList, "resourceList", F::SsoResources, {}, R::StringArray, oxattr::kResourceId, false, kAdmin,
+     "lists the web resources"},
+    {oxcmd::kResourceShow, "resourceShow", F::SsoResources, request::kByResourceId, R::WholePayload, nullptr, false,
+     kAdmin, "reads a web resource"},
+    {oxcmd::kResourceCredCreate, "resourceCredCreate", F::SsoResources, request::kResourceCredCreate, R::None,
+     nullptr, true, kAdmin, "keeps a user's credential for a web resource or resource group"},
+    {oxcmd::kResourceCredDelete, "resourceCredDelete", F::SsoResources, request::kResourceCredDelete, R::None,
+     nullptr, true, kAdmin, "deletes a user's single sign-on credential"},
+    {oxcmd::kResourceCredModify, "resourceCredModify", F::SsoResources, request::kResourceCredModify, R::None,
+     nullptr, true, kAdmin, "changes the user id and password of a single sign-on credential"},
+    {oxcmd::kResourceCredList, "resourceCredList", F::SsoResources, request::kByUserId, R::WholePayload, nullptr,
+     false, kAdmin, "reads every single sign-on credential of a user"},
+    {oxcmd::kResourceCredShow, "resourceCredShow", F::SsoResources, request::kResourceCredShow, R::WholePayload,
+     nullptr, false, kAdmin, "reads one single sign-on credential of a user"},
+    {oxcmd::kResourceGroupCreate, "resourceGroupCreate", F::SsoResources, request::kResourceGroupCreate, R::None,
+     nullptr, true, kAdmin, "creates a resource group"},
+    {oxcmd::kResourceGroupDelete, "resourceGroupDelete", F::SsoResources, request::kByResourceGroupId, R::None,
+     nullptr, true, kAdmin, "deletes a resource group"},
+    {oxcmd::kResourceGroupModifyAddRes, "resourceGroupModifyAddRes", F::SsoResources, request::kResourceGroupMember,
+     R::None, nullptr, true, kAdmin, "adds a web resource to a resource group"},
+    {oxcmd::kResourceGroupModifyRemoveRes, "resourceGroupModifyRemoveRes", F::SsoResources,
+     request::kResourceGroupMember, R::None, nullptr, true, kAdmin, "removes a web resource from a resource group"},
+    {oxcmd::kResourceGroupList, "resourceGroupList", F::SsoResources, {}, R::StringArray, oxattr::kResourceGroupId,
+     false, kAdmin, "lists the resource groups"},
+    {oxcmd::kResourceGroupShow, "resourceGroupShow", F::SsoResources, request::kByResourceGroupId, R::WholePayload,
+     nullptr, false, kAdmin, "reads a resource group and its members"},
+
+    // Servers registered with the management server. A task is relayed to the named server's
+    // administration plug-in; its reply carries results (string array), outdata (attribute list)
+    // with the plug-in's status, and for the task list tasks (string array).
+    {oxcmd::kServerShow, "serverShow", F::Servers, request::kByServerId, R::WholePayload, nullptr, false, kAdmin,
+     "reads a registered server"},
+    {oxcmd::kServerRestore, "serverRestore", F::Servers, request::kServerRestore, R::None, nullptr, true, kAdmin,
+     "registers a server again with its description, principal, address and mode"},
+    {oxcmd::kServerList, "serverList", F::Servers, {}, R::StringArray, oxattr::kServerId, false, kAdmin,
+     "lists the registered servers"},
+    {oxcmd::kServerPerformTask, "serverPerformTask", F::Servers, request::kServerTask, R::WholePayload, nullptr, true,
+     kAdmin, "runs an administrative task on a server"},
+    {oxcmd::kServerGetTaskList, "serverGetTaskList", F::Servers, request::kServerTaskList, R::WholePayload, nullptr,
+     false, kAdmin, "lists the tasks a server accepts"},
+    {oxcmd::kServerReplicate, "serverReplicate", F::Servers, request::kByServerId, R::None, nullptr, false, kAdmin,
+     "asks the management server to replicate to a server"},
+
+    // Secure domains: creating, deleting and listing them is for the administrators of the
+    // management domain. A domain record is unscoped: pobjid and pobjdesc.
+    {oxcmd::kDomainCreate, "domainCreate", F::Domains, request::kDomainCreate, R::None, nullptr, true, kAdmin,
+     "creates a secure domain with its first administrator"},
+    {oxcmd::kDomainDelete, "domainDelete", F::Domains, request::kDomainDelete, R::None, nullptr, true, kAdmin,
+     "deletes a secure domain (and its registry data when registry is true)"},
+    {oxcmd::kDomainModDesc, "domainModDesc", F::Domains, request::kDomainModDesc, R::None, nullptr, true, kAdmin,
+     "changes a secure domain's description"},
+    {oxcmd::kDomainShow, "domainShow", F::Domains, request::kByName, R::WholePayload, nullptr, false, kAdmin,
+     "reads a secure domain"},
+    {oxcmd::kDomainList, "domainList", F::Domains, {}, R::StringArray, oxattr::kName, false, kAdmin,
+     "lists the secure domains"},
 };
 #undef OXCAT_POLICY
 
@@ -649,6 +829,9 @@ constexpr const char* name(Family f) {
         case Family::Rules: return "authorization rules";
         case Family::Objects: return "protected objects";
         case Family::Access: return "access checks";
+        case Family::SsoResources: return "single sign-on";
+        case Family::Servers: return "servers";
+        case Family::Domains: return "secure domains";
     }
     return "?";
 }

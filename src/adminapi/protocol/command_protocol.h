@@ -272,6 +272,64 @@ protected:
 public:
     // ===== End of authorization commands ======================================================
 
+    // ===== Single sign-on, server and domain commands =========================================
+    // Definitions in commands/sso.cpp, servers.cpp and domains.cpp; the same conventions as the
+    // directory commands (outputs only from an ok reply, lists cleared first, reply into rsp).
+
+    // resourcetype goes as "Web Resource".
+    void resourceCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void resourceDelete(const ZUTF8String_6_0& resourceid, OXCmdResponse& rsp);
+    void resourceList(ZArrayList_6_0& resourceids, OXCmdResponse& rsp);
+    void resourceShow(const ZUTF8String_6_0& resourceid, RVObject& resource, OXCmdResponse& rsp);
+    // type: the credential's type text ("Web Resource" or "Resource Group").
+    void resourceCredCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& resourceuserid,
+                            const ZUTF8String_6_0& resourcepassword, const ZUTF8String_6_0& type,
+                            const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
+    void resourceCredDelete(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& type,
+                            const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
+    // An empty resourceuserid goes as "-signon@%null"; an empty password as the empty text.
+    void resourceCredModify(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& type,
+                            const ZUTF8String_6_0& userid, const ZUTF8String_6_0& resourceuserid,
+                            const ZUTF8String_6_0& resourcepassword, OXCmdResponse& rsp);
+    // credentials: the reply, parallel multi-valued resourceid, resourcetype, resourceuserid and
+    // resourcepassword.
+    void resourceCredList(const ZUTF8String_6_0& userid, RVObject& credentials, OXCmdResponse& rsp);
+    void resourceCredShow(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& userid,
+                          const ZUTF8String_6_0& type, RVObject& credential, OXCmdResponse& rsp);
+    void resourceGroupCreate(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void resourceGroupDelete(const ZUTF8String_6_0& groupid, OXCmdResponse& rsp);
+    void resourceGroupModifyAddRes(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& resourceid,
+                                   OXCmdResponse& rsp);
+    void resourceGroupModifyRemoveRes(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& resourceid,
+                                      OXCmdResponse& rsp);
+    void resourceGroupList(ZArrayList_6_0& groupids, OXCmdResponse& rsp);
+    void resourceGroupShow(const ZUTF8String_6_0& groupid, RVObject& group, OXCmdResponse& rsp);
+
+    void serverShow(const ZUTF8String_6_0& serverid, RVObject& server, OXCmdResponse& rsp);
+    void serverRestore(OXCmdResponse& rsp, const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
+                       const ZUTF8String_6_0& userid, const ZUTF8String_6_0& host, std::uint32_t port,
+                       std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
+    void serverList(ZArrayList_6_0& serverids, OXCmdResponse& rsp);
+    // indata/outdata are authorization attribute-list handles (NULL: none); locale is the
+    // process's locale name. From an ok reply: outdata, results (and tasks), then a non-zero
+    // plug-in status for outdata is added to rsp (0x14C011CE, then that status).
+    void serverPerformTask(const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& task,
+                           const azn_attrlist_h_t* indata, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
+                           OXCmdResponse& rsp);
+    void serverGetTaskList(const ZUTF8String_6_0& serverid, const azn_attrlist_h_t* indata, ZArrayList_6_0& tasks,
+                           azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
+    void serverReplicate(const ZUTF8String_6_0& serverid, OXCmdResponse& rsp);
+
+    // description is left out when empty.
+    void domainCreate(const ZUTF8String_6_0& name, const ZUTF8String_6_0& adminid, const ZUTF8String_6_0& password,
+                      const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void domainDelete(const ZUTF8String_6_0& name, std::uint32_t registry, OXCmdResponse& rsp);
+    void domainModDesc(const ZUTF8String_6_0& name, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
+    void domainShow(const ZUTF8String_6_0& name, RVObject& domain, OXCmdResponse& rsp);
+    void domainList(ZArrayList_6_0& names, OXCmdResponse& rsp);
+
+    // ===== End of single sign-on, server and domain commands ==================================
+
     // The login identity, taken byte for byte. The password is wiped from memory when replaced.
     void setIDPasswordDomain(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& password,
                              const ZUTF8String_6_0& domain);
