@@ -180,6 +180,9 @@ std::span<const CommandSpec> ruleCommands();
 std::span<const CommandSpec> actionCommands();
 std::span<const CommandSpec> objectCommands();
 std::span<const CommandSpec> accessCommands();
+std::span<const CommandSpec> ssoCommands();
+std::span<const CommandSpec> serverCommands();
+std::span<const CommandSpec> domainCommands();
 
 // Reports the result of a library call: prints the failure when ok is not set; releases rsp.
 // rsp is taken by reference so that finish(in, what, call(..., &rsp), rsp) reads the response

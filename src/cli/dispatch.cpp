@@ -151,7 +151,7 @@ std::vector<std::string> takeStrings(char** strings, unsigned int count) {
 Shell::Shell(Session& session, Output& out, Mode mode) : session_(session), out_(out), mode_(mode) {
     for (auto family : {shellCommands(), contextCommands(), userCommands(), groupCommands(), policyCommands(),
                         aclCommands(), popCommands(), ruleCommands(), actionCommands(), objectCommands(),
-                        accessCommands()})
+                        accessCommands(), domainCommands(), ssoCommands(), serverCommands()})
         for (const CommandSpec& spec : family)
             entries_.push_back(Entry{&spec, StdCmdParser(spec.usage, spec.desc, nullptr,
                                                          spec.flags & kHidden ? CommandParser::undocumented

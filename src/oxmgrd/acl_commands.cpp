@@ -73,19 +73,8 @@ void find(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
 void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     std::optional<Acl> acl = targetAcl(ctx, request, oxattr::kAclId, reply);
     if (!acl) return;
-    const std::string scopeName = textOf(request, oxattr::kAclId);
-    const char* scope = scopeName.c_str();
-    RVObject& out = reply.payload();
-    out.addStringValue(oxattr::kAclId, acl->name.c_str(), scope);
-    out.addStringValue(kDescription, acl->description.c_str(), scope);
-    out.addIntegerValue(kEntryCount, static_cast<std::uint32_t>(acl->entries.size()), scope);
-    for (const AclEntry& e : acl->entries) {
-        out.addIntegerValue(kEntryType, e.type, scope);
-        out.addStringValue(kEntryId, e.id.c_str(), scope);
-        out.addStringValue(kEntryActions, e.permissions.c_str(), scope);
-    }
-    describeAttributes(ctx.store, AttributeOwner::Acl, acl->id, out, scope);
-    out.addIntegerValue(oxattr::kRevision, static_cast<std::uint32_t>(acl->revision), scope);
+    const std::string scope = textOf(request, oxattr::kAclId);
+    describeAcl(ctx.store, *acl, reply.payload(), scope.c_str());
 }
 
 // The record's revision is the stored one: nobody wrote the record since the sender read it.
@@ -244,6 +233,19 @@ constexpr CommandSpec kCommands[] = {
 };
 
 }  // namespace
+
+void describeAcl(Store& store, const Acl& acl, RVObject& out, const char* scope) {
+    out.addStringValue(oxattr::kAclId, acl.name.c_str(), scope);
+    out.addStringValue(kDescription, acl.description.c_str(), scope);
+    out.addIntegerValue(kEntryCount, static_cast<std::uint32_t>(acl.entries.size()), scope);
+    for (const AclEntry& e : acl.entries) {
+        out.addIntegerValue(kEntryType, e.type, scope);
+        out.addStringValue(kEntryId, e.id.c_str(), scope);
+        out.addStringValue(kEntryActions, e.permissions.c_str(), scope);
+    }
+    describeAttributes(store, AttributeOwner::Acl, acl.id, out, scope);
+    out.addIntegerValue(oxattr::kRevision, static_cast<std::uint32_t>(acl.revision), scope);
+}
 
 std::span<const CommandSpec> aclCommands() { return kCommands; }
 

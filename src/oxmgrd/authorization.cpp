@@ -28,7 +28,8 @@ bool namesSelf(const Principal& p, const RVObject& request) {
 
 }  // namespace
 
-std::uint32_t authorize(Store& store, Access access, const Principal& principal, const RVObject& request) {
+std::uint32_t authorize(Store& store, Access access, const Principal& principal, const RVObject& request,
+                        bool managementDomain) {
     switch (access) {
     case Access::AnyPrincipal:
         return 0;
@@ -36,6 +37,8 @@ std::uint32_t authorize(Store& store, Access access, const Principal& principal,
         return isAdministrator(store, principal) ? 0 : kNotAuthorized;
     case Access::AdministratorsOrSelf:
         return namesSelf(principal, request) || isAdministrator(store, principal) ? 0 : kNotAuthorized;
+    case Access::ManagementAdministrators:
+        return managementDomain && isAdministrator(store, principal) ? 0 : kNotAuthorized;
     }
     return kNotAuthorized;
 }

@@ -21,11 +21,15 @@ inline constexpr const char* kDelegatorsGroup = "delegators";
 enum class Access : std::uint8_t {
     AnyPrincipal,         // any bound principal (configuration query)
     Administrators,       // members of kAdministratorsGroup
-    AdministratorsOrSelf  // administrators, or the principal named by the request's "loginid"
+    AdministratorsOrSelf,  // administrators, or the principal named by the request's "loginid"
+    // administrators in a session of the management domain (secure domains are managed there)
+    ManagementAdministrators
 };
 
-// 0 or kNotAuthorized.
-std::uint32_t authorize(Store& store, Access access, const Principal& principal, const RVObject& request);
+// 0 or kNotAuthorized. managementDomain: the command came in on a session of the management
+// domain.
+std::uint32_t authorize(Store& store, Access access, const Principal& principal, const RVObject& request,
+                        bool managementDomain);
 
 bool mayDelegate(Store& store, const Principal& sender);
 

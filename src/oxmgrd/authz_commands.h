@@ -33,6 +33,12 @@ struct AttributeFamily {
 // Adds extattrnames and every attribute with its values to out under scope.
 void describeAttributes(Store& store, AttributeOwner owner, std::int64_t ref, RVObject& out, const char* scope);
 
+// The records that aclShow, popShow and authzruleShow answer, under scope; a protected object's
+// record carries those of its attached ACL, POP and rule too.
+void describeAcl(Store& store, const Acl& acl, RVObject& out, const char* scope);
+void describePop(Store& store, const Pop& pop, RVObject& out, const char* scope);
+void describeRule(const AuthzRule& rule, RVObject& out, const char* scope);
+
 // The extended-attribute commands, by family.
 namespace attributes {
 void set(const AttributeFamily& f, CommandContext& ctx, const RVObject& request, NamesResponse& reply);

@@ -2,7 +2,10 @@
 // and actions, protected object policies, rules and the objects they are attached to. Prepared
 // statements only; where one operation serves several tables the statement is chosen from fixed
 // texts, never built from input.
+#include "oxmgrd/object_names.h"
 #include "oxmgrd/store.h"
+
+#include <algorithm>
 
 namespace oxmgrd {
 
@@ -61,8 +64,17 @@ constexpr AttributeSql kPopAttributes{
     "DELETE FROM pop_attributes WHERE owner_ref = ?1 AND name = ?2 AND value = ?3",
 };
 
+constexpr AttributeSql kObjectAttributes{
+    "SELECT name FROM object_attributes WHERE owner_ref = ?1 GROUP BY name ORDER BY MIN(rowid)",
+    "SELECT value FROM object_attributes WHERE owner_ref = ?1 AND name = ?2 ORDER BY rowid",
+    "INSERT OR IGNORE INTO object_attributes (owner_ref, name, value) VALUES (?1, ?2, ?3)",
+    "DELETE FROM object_attributes WHERE owner_ref = ?1 AND name = ?2",
+    "DELETE FROM object_attributes WHERE owner_ref = ?1 AND name = ?2 AND value = ?3",
+};
+
 const AttributeSql& attributeSql(AttributeOwner owner) {
-    return owner == AttributeOwner::Acl ? kAclAttributes : kPopAttributes;
+    return owner == AttributeOwner::Acl ? kAclAttributes : owner == AttributeOwner::Pop ? kPopAttributes
+                                                                                       : kObjectAttributes;
 }
 
 // The object column that holds a policy of the kind.
@@ -351,7 +363,7 @@ void Store::deleteRule(std::int64_t id) { db_.prepare("DELETE FROM authz_rules W
 std::optional<std::int64_t> Store::addObject(const NewProtectedObject& object) {
     Statement insert = db_.prepare(
         "INSERT INTO objects (name, parent_ref, is_space, type, description, policy_attachable)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        " VALUES (?1, COALESCE(?2, (SELECT id FROM objects WHERE name = '/')), ?3, ?4, ?5, ?6)");
     insert.bind(1, object.name);
     if (object.parentRef)
         insert.bind(2, *object.parentRef);
@@ -399,6 +411,154 @@ std::vector<std::string> Store::objectsWith(PolicyKind kind, std::int64_t policy
     Statement q = db_.prepare(attachSql(kind).objects);
     q.bind(1, policyRef);
     return column(q);
+}
+
+std::string Store::policyName(PolicyKind kind, std::int64_t policyRef) {
+    const char* sql = kind == PolicyKind::Acl   ? "SELECT name FROM acls WHERE id = ?1"
+                      : kind == PolicyKind::Pop ? "SELECT name FROM pops WHERE id = ?1"
+                                                : "SELECT name FROM authz_rules WHERE id = ?1";
+    Statement q = db_.prepare(sql);
+    q.bind(1, policyRef);
+    return q.step() ? q.text(0) : std::string();
+}
+
+std::vector<std::string> Store::childObjects(std::int64_t objectRef) {
+    Statement q = db_.prepare("SELECT name FROM objects WHERE parent_ref = ?1 ORDER BY name");
+    q.bind(1, objectRef);
+    return column(q);
+}
+
+bool Store::hasChildObjects(std::int64_t objectRef) {
+    Statement q = db_.prepare("SELECT 1 FROM objects WHERE parent_ref = ?1 LIMIT 1");
+    q.bind(1, objectRef);
+    return q.step();
+}
+
+std::vector<std::string> Store::listObjectSpaces() {
+    Statement q = db_.prepare("SELECT name FROM objects WHERE is_space = 1 ORDER BY name");
+    return column(q);
+}
+
+void Store::updateObject(const ProtectedObject& object) {
+    db_.prepare("UPDATE objects SET description = ?2, type = ?3, policy_attachable = ?4 WHERE id = ?1")
+        .bind(1, object.id)
+        .bind(2, object.description)
+        .bind(3, i64(object.type))
+        .bind(4, static_cast<std::int64_t>(object.policyAttachable))
+        .run();
+}
+
+// Names are rewritten in C++ rather than with substr(), which counts characters, not bytes.
+void Store::moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
+                       std::int64_t newParentRef) {
+    const NameRange below = namesBelow(oldName);
+    Statement q = db_.prepare("SELECT id, name FROM objects WHERE name > ?1 AND name < ?2");
+    q.bind(1, below.low).bind(2, below.high);
+    std::vector<std::pair<std::int64_t, std::string>> moved;
+    while (q.step()) moved.emplace_back(q.integer(0), newName + q.text(1).substr(oldName.size()));
+    db_.prepare("UPDATE objects SET name = ?2, parent_ref = ?3 WHERE id = ?1")
+        .bind(1, objectRef)
+        .bind(2, newName)
+        .bind(3, newParentRef)
+        .run();
+    Statement rename = db_.prepare("UPDATE objects SET name = ?2 WHERE id = ?1");
+    for (const auto& [id, name] : moved) {
+        rename.reset();
+        rename.bind(1, id).bind(2, name).run();
+    }
+}
+
+bool Store::objectOrBelowExists(const std::string& name) {
+    const NameRange below = namesBelow(name);
+    Statement q = db_.prepare("SELECT 1 FROM objects WHERE name = ?1 OR (name > ?2 AND name < ?3) LIMIT 1");
+    q.bind(1, name).bind(2, below.low).bind(3, below.high);
+    return q.step();
+}
+
+// Deepest first: parent_ref restricts row by row, and a child's name sorts after its parent's.
+std::size_t Store::deleteObjectTree(const std::string& name) {
+    const NameRange below = namesBelow(name);
+    Statement q =
+        db_.prepare("SELECT id FROM objects WHERE name = ?1 OR (name > ?2 AND name < ?3) ORDER BY name DESC");
+    q.bind(1, name).bind(2, below.low).bind(3, below.high);
+    std::vector<std::int64_t> ids;
+    while (q.step()) ids.push_back(q.integer(0));
+    Statement remove = db_.prepare("DELETE FROM objects WHERE id = ?1");
+    for (std::int64_t id : ids) {
+        remove.reset();
+        remove.bind(1, id).run();
+    }
+    return ids.size();
+}
+
+// --- the policy as a whole ---
+
+std::int64_t Store::policyGeneration() {
+    Statement q = db_.prepare("SELECT value FROM policy_generation WHERE id = 1");
+    return q.step() ? q.integer(0) : 0;
+}
+
+PolicyRows Store::loadPolicy() {
+    PolicyRows rows;
+    rows.generation = policyGeneration();
+    {
+        Statement q = db_.prepare(
+            "SELECT name, COALESCE(acl_ref, 0), COALESCE(pop_ref, 0), COALESCE(rule_ref, 0) FROM objects ORDER BY name");
+        while (q.step()) rows.objects.push_back({q.text(0), q.integer(1), q.integer(2), q.integer(3)});
+    }
+    {
+        Statement q = db_.prepare("SELECT id, name FROM acls ORDER BY id");
+        while (q.step()) rows.acls.push_back({q.integer(0), q.text(1)});
+    }
+    {
+        // Grants follow their entry (LEFT JOIN keeps entries that grant nothing).
+        Statement q = db_.prepare(
+            "SELECT e.id, e.acl_ref, e.type, COALESCE(e.principal_ref, e.group_ref, 0), g.action_ref"
+            " FROM acl_entries e LEFT JOIN acl_grants g ON g.entry_ref = e.id ORDER BY e.acl_ref, e.position");
+        std::int64_t current = -1;
+        while (q.step()) {
+            if (q.integer(0) != current) {
+                current = q.integer(0);
+                rows.entries.push_back({q.integer(1), u32(q, 2), q.integer(3), {}});
+            }
+            if (!q.isNull(4)) rows.entries.back().grants.push_back(q.integer(4));
+        }
+    }
+    {
+        Statement q = db_.prepare("SELECT id, name FROM action_groups ORDER BY id");
+        while (q.step()) rows.actionGroups.push_back({q.integer(0), q.text(1)});
+    }
+    {
+        Statement q = db_.prepare("SELECT id, group_ref, letter FROM actions ORDER BY id");
+        while (q.step()) {
+            const std::string letter = q.text(2);
+            rows.actions.push_back({q.integer(0), q.integer(1), letter.size() == 1 ? letter[0] : '\0'});
+        }
+    }
+    {
+        Statement q = db_.prepare("SELECT name FROM pops ORDER BY id");
+        for (const std::string& name : column(q))
+            if (std::optional<Pop> pop = findPop(name)) rows.pops.push_back(std::move(*pop));
+    }
+    {
+        Statement q = db_.prepare("SELECT id, name, description, text, reason FROM authz_rules ORDER BY id");
+        while (q.step()) rows.rules.push_back({q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)});
+    }
+    {
+        Statement q = db_.prepare("SELECT id, login_id FROM principals WHERE is_user = 1");
+        while (q.step()) rows.users.push_back({q.integer(0), q.text(1)});
+    }
+    {
+        Statement q = db_.prepare("SELECT id, group_id FROM groups WHERE is_group = 1");
+        while (q.step()) rows.groups.push_back({q.integer(0), q.text(1)});
+    }
+    {
+        Statement q = db_.prepare(
+            "SELECT m.principal_ref, m.group_ref FROM memberships m JOIN groups g ON g.id = m.group_ref"
+            " WHERE g.is_group = 1 ORDER BY m.principal_ref");
+        while (q.step()) rows.memberships.emplace_back(q.integer(0), q.integer(1));
+    }
+    return rows;
 }
 
 }  // namespace oxmgrd

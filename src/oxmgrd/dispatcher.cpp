@@ -22,8 +22,10 @@ Dispatcher::Dispatcher(std::initializer_list<std::span<const CommandSpec>> famil
 }
 
 const Dispatcher& Dispatcher::standard() {
-    static const Dispatcher table{configurationCommands(), userCommands(), groupCommands(), policyCommands(),
-                                  aclCommands(),           actionCommands(), popCommands(),  ruleCommands()};
+    static const Dispatcher table{configurationCommands(), userCommands(),   groupCommands(), policyCommands(),
+                                  aclCommands(),           actionCommands(), popCommands(),   ruleCommands(),
+                                  objectCommands(),        accessCommands(),
+                                  ssoCommands(),           serverCommands(),  domainCommands()};
     return table;
 }
 
@@ -33,7 +35,7 @@ const CommandSpec* Dispatcher::find(std::uint32_t code) const {
 }
 
 std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, const ServerIdentity& server,
-                                  const NamesCmd& cmd, NamesResponse& reply) const {
+                                  const NamesCmd& cmd, NamesResponse& reply, const Caller& caller) const {
     const CommandSpec* spec = find(cmd.getCode());
     if (!spec) {
         reply.addMsg(kUnknownCommand);
@@ -41,11 +43,11 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
     }
     try {
         Transaction tx(store.db(), spec->writes);
-        if (std::uint32_t status = authorize(store, spec->access, principal, cmd.payload())) {
+        if (std::uint32_t status = authorize(store, spec->access, principal, cmd.payload(), server.managementDomain)) {
             reply.addMsg(status);
             return status;
         }
-        CommandContext ctx{store, principal, server, spec->code};
+        CommandContext ctx{store, principal, server, spec->code, caller};
         spec->handler(ctx, cmd.payload(), reply);
         if (reply.isOk()) tx.commit();
         return replyStatus(reply);

@@ -18,12 +18,31 @@
 namespace oxmgrd {
 
 class Store;
+class ServerLog;
+class PolicyCache;
+class MasterKey;
+struct ServerRuntime;
+class DomainRegistry;
 struct Principal;
 
 // What a handler knows about the server it runs in.
 struct ServerIdentity {
     std::string domain;
     std::string version;
+    ServerLog* log = nullptr;        // for audit records; none in tools and tests
+    PolicyCache* policy = nullptr;   // the access decisions' policy snapshot; none: one per command
+    const MasterKey* masterKey = nullptr;  // seals single sign-on passwords; none: credential commands fail
+    ServerRuntime* runtime = nullptr;      // this server's registered name and counts (server_tasks.h)
+    // The session's domain (domain above) is the management domain, whose administrators manage
+    // the secure domains. Off unless the server says so: tools and tests do not manage domains.
+    bool managementDomain = false;
+    DomainRegistry* domains = nullptr;  // the server's domains (domain_stores.h); none in tools and tests
+};
+
+// The connection a command came in on, for decisions that depend on it.
+struct Caller {
+    std::string address;          // the client's IP address ("192.0.2.7", "2001:db8::1"); empty when unknown
+    std::uint32_t authLevel = 0;  // the session's authentication level (decision_engine.h)
 };
 
 struct CommandContext {
@@ -31,6 +50,7 @@ struct CommandContext {
     const Principal& principal;  // the principal the command runs as
     const ServerIdentity& server;
     std::uint32_t code;  // the command's (one handler may serve several)
+    const Caller& caller;
 };
 
 // Fills reply: its payload, and a message (addMsg) for every failure. A reply that is not ok
@@ -51,6 +71,7 @@ constexpr Access accessOf(oxcat::Access access) {
         case oxcat::Access::AnyPrincipal: return Access::AnyPrincipal;
         case oxcat::Access::Administrators: return Access::Administrators;
         case oxcat::Access::AdministratorsOrSelf: return Access::AdministratorsOrSelf;
+        case oxcat::Access::ManagementAdministrators: return Access::ManagementAdministrators;
     }
     return Access::Administrators;
 }
@@ -75,7 +96,7 @@ public:
     // Runs cmd as principal into reply; returns the reply's first status (0 when ok), for the log.
     // Never throws: a store failure becomes kStoreFailure in a reply of its own.
     std::uint32_t execute(Store& store, const Principal& principal, const ServerIdentity& server, const NamesCmd& cmd,
-                          NamesResponse& reply) const;
+                          NamesResponse& reply, const Caller& caller = Caller{}) const;
 
 private:
     std::map<std::uint32_t, const CommandSpec*> byCode_;
@@ -93,5 +114,10 @@ std::span<const CommandSpec> aclCommands();
 std::span<const CommandSpec> actionCommands();
 std::span<const CommandSpec> popCommands();
 std::span<const CommandSpec> ruleCommands();
+std::span<const CommandSpec> objectCommands();
+std::span<const CommandSpec> accessCommands();
+std::span<const CommandSpec> ssoCommands();
+std::span<const CommandSpec> serverCommands();
+std::span<const CommandSpec> domainCommands();
 
 }  // namespace oxmgrd

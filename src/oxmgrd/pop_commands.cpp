@@ -89,45 +89,8 @@ void find(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
 void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     std::optional<Pop> pop = targetPop(ctx, request, reply);
     if (!pop) return;
-    const std::string scopeName = textOf(request, oxattr::kPopId);
-    const char* scope = scopeName.c_str();
-    RVObject& out = reply.payload();
-    out.addStringValue(oxattr::kPopId, pop->name.c_str(), scope);
-    out.addStringValue(kDescription, pop->description.c_str(), scope);
-    out.addBooleanValue(kWarnMode, pop->warnMode, scope);
-    out.addIntegerValue(kAuditLevel, pop->auditLevel, scope);
-    out.addIntegerValue(kQop, pop->qop, scope);
-    out.addIntegerValue(kDayAccess, pop->dayAccess, scope);
-    out.addIntegerValue(kStartAccess, pop->startAccess, scope);
-    out.addIntegerValue(kEndAccess, pop->endAccess, scope);
-    out.addIntegerValue(kTimeReference, pop->timeReference, scope);
-
-    out.addIntegerValue(kTextTable.count, static_cast<std::uint32_t>(pop->networks.size() + 1), scope);
-    out.addStringValue(kTextTable.network, kAnyNetwork, scope);
-    out.addStringValue(kTextTable.mask, kAnyNetwork, scope);
-    out.addIntegerValue(kTextTable.level, pop->anyOtherLevel, scope);
-    for (const PopNetwork& n : pop->networks) {
-        out.addStringValue(kTextTable.network, n.network.c_str(), scope);
-        out.addStringValue(kTextTable.mask, n.mask.c_str(), scope);
-        out.addIntegerValue(kTextTable.level, n.level, scope);
-    }
-
-    std::uint32_t ipv4 = 1;
-    out.addIntegerValue(kIPv4Table.network, 0, scope);
-    out.addIntegerValue(kIPv4Table.mask, 0, scope);
-    out.addIntegerValue(kIPv4Table.level, pop->anyOtherLevel, scope);
-    for (const PopNetwork& n : pop->networks) {
-        const OXAddress network(n.network.c_str()), mask(n.mask.c_str());
-        if (network.family() != OXAddress::kIPv4) continue;
-        out.addIntegerValue(kIPv4Table.network, network.ipv4Value(), scope);
-        out.addIntegerValue(kIPv4Table.mask, mask.ipv4Value(), scope);
-        out.addIntegerValue(kIPv4Table.level, n.level, scope);
-        ++ipv4;
-    }
-    out.addIntegerValue(kIPv4Table.count, ipv4, scope);
-
-    describeAttributes(ctx.store, AttributeOwner::Pop, pop->id, out, scope);
-    out.addIntegerValue(oxattr::kRevision, static_cast<std::uint32_t>(pop->revision), scope);
+    const std::string scope = textOf(request, oxattr::kPopId);
+    describePop(ctx.store, *pop, reply.payload(), scope.c_str());
 }
 
 // Reads the settings of a record into a POP; the first problem found, or empty when there is none.
@@ -282,6 +245,45 @@ constexpr CommandSpec kCommands[] = {
 };
 
 }  // namespace
+
+void describePop(Store& store, const Pop& pop, RVObject& out, const char* scope) {
+    out.addStringValue(oxattr::kPopId, pop.name.c_str(), scope);
+    out.addStringValue(kDescription, pop.description.c_str(), scope);
+    out.addBooleanValue(kWarnMode, pop.warnMode, scope);
+    out.addIntegerValue(kAuditLevel, pop.auditLevel, scope);
+    out.addIntegerValue(kQop, pop.qop, scope);
+    out.addIntegerValue(kDayAccess, pop.dayAccess, scope);
+    out.addIntegerValue(kStartAccess, pop.startAccess, scope);
+    out.addIntegerValue(kEndAccess, pop.endAccess, scope);
+    out.addIntegerValue(kTimeReference, pop.timeReference, scope);
+
+    out.addIntegerValue(kTextTable.count, static_cast<std::uint32_t>(pop.networks.size() + 1), scope);
+    out.addStringValue(kTextTable.network, kAnyNetwork, scope);
+    out.addStringValue(kTextTable.mask, kAnyNetwork, scope);
+    out.addIntegerValue(kTextTable.level, pop.anyOtherLevel, scope);
+    for (const PopNetwork& n : pop.networks) {
+        out.addStringValue(kTextTable.network, n.network.c_str(), scope);
+        out.addStringValue(kTextTable.mask, n.mask.c_str(), scope);
+        out.addIntegerValue(kTextTable.level, n.level, scope);
+    }
+
+    std::uint32_t ipv4 = 1;
+    out.addIntegerValue(kIPv4Table.network, 0, scope);
+    out.addIntegerValue(kIPv4Table.mask, 0, scope);
+    out.addIntegerValue(kIPv4Table.level, pop.anyOtherLevel, scope);
+    for (const PopNetwork& n : pop.networks) {
+        const OXAddress network(n.network.c_str()), mask(n.mask.c_str());
+        if (network.family() != OXAddress::kIPv4) continue;
+        out.addIntegerValue(kIPv4Table.network, network.ipv4Value(), scope);
+        out.addIntegerValue(kIPv4Table.mask, mask.ipv4Value(), scope);
+        out.addIntegerValue(kIPv4Table.level, n.level, scope);
+        ++ipv4;
+    }
+    out.addIntegerValue(kIPv4Table.count, ipv4, scope);
+
+    describeAttributes(store, AttributeOwner::Pop, pop.id, out, scope);
+    out.addIntegerValue(oxattr::kRevision, static_cast<std::uint32_t>(pop.revision), scope);
+}
 
 std::span<const CommandSpec> popCommands() { return kCommands; }
 

@@ -70,13 +70,8 @@ void modify(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
 void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     std::optional<AuthzRule> rule = targetRule(ctx, request, reply);
     if (!rule) return;
-    const std::string scopeName = textOf(request, oxattr::kName);
-    const char* scope = scopeName.c_str();
-    RVObject& out = reply.payload();
-    out.addStringValue(oxattr::kName, rule->name.c_str(), scope);
-    out.addStringValue(oxattr::kDescription, rule->description.c_str(), scope);
-    out.addStringValue(oxattr::kText, rule->text.c_str(), scope);
-    out.addStringValue(oxattr::kReason, rule->reason.c_str(), scope);
+    const std::string scope = textOf(request, oxattr::kName);
+    describeRule(*rule, reply.payload(), scope.c_str());
 }
 
 void list(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
@@ -114,6 +109,13 @@ constexpr CommandSpec kCommands[] = {
 };
 
 }  // namespace
+
+void describeRule(const AuthzRule& rule, RVObject& out, const char* scope) {
+    out.addStringValue(oxattr::kName, rule.name.c_str(), scope);
+    out.addStringValue(oxattr::kDescription, rule.description.c_str(), scope);
+    out.addStringValue(oxattr::kText, rule.text.c_str(), scope);
+    out.addStringValue(oxattr::kReason, rule.reason.c_str(), scope);
+}
 
 std::span<const CommandSpec> ruleCommands() { return kCommands; }
 

@@ -210,10 +210,136 @@ INSERT INTO actions (group_ref, letter, description, type) VALUES
     (1, 'l', 'List directory', 'application');
 )sql";
 
+// Version 4: the root of the protected object tree ("/", the parent of every top-level object,
+// where policy for the whole tree is attached), extended attributes of protected objects (values
+// in order of addition, as for ACLs and POPs), and the policy generation: a counter that every
+// write affecting an access decision raises in its own transaction, through the triggers below,
+// so that any server process over the store can tell by one read whether its in-memory copy of
+// the policy is current. Principals, groups and objects count only through the columns a decision
+// reads, not through login bookkeeping or descriptions.
+constexpr const char* kObjectSchema = R"sql(
+INSERT INTO objects (name, parent_ref, is_space, type, description, policy_attachable)
+    VALUES ('/', NULL, 0, 0, 'the root of the protected object tree', 1);
+UPDATE objects SET parent_ref = (SELECT id FROM objects WHERE name = '/') WHERE parent_ref IS NULL AND name <> '/';
+CREATE TABLE object_attributes (
+    owner_ref INTEGER NOT NULL REFERENCES objects(id) ON DELETE CASCADE,
+    name      TEXT NOT NULL,
+    value     TEXT NOT NULL,
+    UNIQUE (owner_ref, name, value)
+);
+CREATE TABLE policy_generation (
+    id    INTEGER PRIMARY KEY CHECK (id = 1),
+    value INTEGER NOT NULL
+);
+INSERT INTO policy_generation (id, value) VALUES (1, 1);
+CREATE TRIGGER policy_generation_objects_insert AFTER INSERT ON objects BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_objects_delete AFTER DELETE ON objects BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_objects_update AFTER UPDATE OF name, parent_ref, acl_ref, pop_ref, rule_ref ON objects BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acls_insert AFTER INSERT ON acls BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acls_delete AFTER DELETE ON acls BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acls_update AFTER UPDATE OF name ON acls BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acl_entries_insert AFTER INSERT ON acl_entries BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acl_entries_delete AFTER DELETE ON acl_entries BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acl_entries_update AFTER UPDATE ON acl_entries BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acl_grants_insert AFTER INSERT ON acl_grants BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_acl_grants_delete AFTER DELETE ON acl_grants BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_action_groups_insert AFTER INSERT ON action_groups BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_action_groups_delete AFTER DELETE ON action_groups BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_action_groups_update AFTER UPDATE ON action_groups BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_actions_insert AFTER INSERT ON actions BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_actions_delete AFTER DELETE ON actions BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_actions_update AFTER UPDATE OF group_ref, letter ON actions BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_pops_insert AFTER INSERT ON pops BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_pops_delete AFTER DELETE ON pops BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_pops_update AFTER UPDATE ON pops BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_pop_networks_insert AFTER INSERT ON pop_networks BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_pop_networks_delete AFTER DELETE ON pop_networks BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_pop_networks_update AFTER UPDATE ON pop_networks BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_authz_rules_insert AFTER INSERT ON authz_rules BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_authz_rules_delete AFTER DELETE ON authz_rules BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_authz_rules_update AFTER UPDATE OF name, text, reason ON authz_rules BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_principals_insert AFTER INSERT ON principals BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_principals_delete AFTER DELETE ON principals BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_principals_update AFTER UPDATE OF login_id, is_user ON principals BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_groups_insert AFTER INSERT ON groups BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_groups_delete AFTER DELETE ON groups BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_groups_update AFTER UPDATE OF group_id, is_group ON groups BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_memberships_insert AFTER INSERT ON memberships BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_memberships_delete AFTER DELETE ON memberships BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_memberships_update AFTER UPDATE ON memberships BEGIN UPDATE policy_generation SET value = value + 1; END;
+)sql";
+
+// Version 5: single sign-on and the servers of the domain. Web resources and resource groups
+// (one namespace each: a credential's type says which it names) and the groups' members; a
+// user's credential for a resource or group, whose back-end password is sealed with the server's
+// master key (sso_cipher.h) and never stored in clear. Only users with the single sign-on flag
+// (PrincipalFlags::kSsoUser, bit 2) hold credentials: clearing the flag, or the user leaving the
+// domain, takes them away through the triggers. The servers registered in the domain, the
+// management server among them (it registers itself when it starts).
+constexpr const char* kSsoServerSchema = R"sql(
+CREATE TABLE sso_resources (
+    id          INTEGER PRIMARY KEY,
+    name        TEXT NOT NULL COLLATE NOCASE,
+    is_group    INTEGER NOT NULL CHECK (is_group IN (0, 1)),
+    description TEXT NOT NULL DEFAULT '',
+    UNIQUE (is_group, name)
+);
+CREATE TABLE sso_group_members (
+    group_ref    INTEGER NOT NULL REFERENCES sso_resources(id) ON DELETE CASCADE,
+    resource_ref INTEGER NOT NULL REFERENCES sso_resources(id) ON DELETE CASCADE,
+    PRIMARY KEY (group_ref, resource_ref)
+) WITHOUT ROWID;
+CREATE INDEX sso_group_members_by_resource ON sso_group_members(resource_ref);
+CREATE TABLE sso_credentials (
+    principal_ref INTEGER NOT NULL REFERENCES principals(id) ON DELETE CASCADE,
+    resource_ref  INTEGER NOT NULL REFERENCES sso_resources(id) ON DELETE CASCADE,
+    resource_user TEXT,
+    sealed_password TEXT NOT NULL,
+    PRIMARY KEY (principal_ref, resource_ref)
+) WITHOUT ROWID;
+CREATE INDEX sso_credentials_by_resource ON sso_credentials(resource_ref);
+CREATE TRIGGER sso_credentials_leave_with_flag AFTER UPDATE OF flags ON principals WHEN (NEW.flags & 4) = 0
+BEGIN
+    DELETE FROM sso_credentials WHERE principal_ref = NEW.id;
+END;
+CREATE TRIGGER sso_credentials_leave_with_user AFTER UPDATE OF is_user ON principals WHEN NEW.is_user = 0
+BEGIN
+    DELETE FROM sso_credentials WHERE principal_ref = NEW.id;
+END;
+CREATE TABLE servers (
+    id            INTEGER PRIMARY KEY,
+    name          TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    description   TEXT NOT NULL DEFAULT '',
+    principal     TEXT NOT NULL DEFAULT '',
+    host          TEXT NOT NULL DEFAULT '',
+    port          INTEGER NOT NULL DEFAULT 0,
+    mode          INTEGER NOT NULL DEFAULT 0,
+    version       INTEGER NOT NULL DEFAULT 0,
+    listen        INTEGER NOT NULL DEFAULT 0,
+    registered_at INTEGER NOT NULL
+);
+)sql";
+
+// Version 6: the secure domains of the management domain, each with its store's file name in the
+// data directory's domains/ folder (domain_stores.h). Every store has the table; only the
+// management store's holds rows. Names compare without regard to ASCII case, as binds do.
+constexpr const char* kDomainSchema = R"sql(
+CREATE TABLE domains (
+    id          INTEGER PRIMARY KEY,
+    name        TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    description TEXT NOT NULL DEFAULT '',
+    store_file  TEXT NOT NULL UNIQUE,
+    created_at  INTEGER NOT NULL
+);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "directory: principals, groups, memberships, settings", kDirectorySchema},
     {2, "policy: registry entries, login state, per-user policy", kPolicySchema},
     {3, "authorization: ACLs, actions, protected object policies, rules, objects", kAuthorizationSchema},
+    {4, "objects: the root, extended attributes, policy generation", kObjectSchema},
+    {5, "single sign-on resources, groups, credentials; registered servers", kSsoServerSchema},
+    {6, "secure domains", kDomainSchema},
 };
 
 void ensureLedger(Database& db) {

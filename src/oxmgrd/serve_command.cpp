@@ -2,9 +2,13 @@
 #include "oxmgrd/cli.h"
 #include "oxmgrd/data_dir.h"
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/domain_stores.h"
 #include "oxmgrd/master_key.h"
 #include "oxmgrd/password_hash.h"
+#include "oxmgrd/policy_snapshot.h"
 #include "oxmgrd/server_config.h"
+#include "oxmgrd/server_registry.h"
+#include "oxmgrd/server_tasks.h"
 #include "oxmgrd/session.h"
 #include "oxmgrd/status.h"
 #include "oxmgrd/store.h"
@@ -20,6 +24,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace oxmgrd {
 
@@ -67,6 +72,21 @@ bool writeSmallFile(const std::string& path, const std::string& text) {
     return false;
 }
 
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+// Registers this server in the domain's store under its host's name, with the address it
+// listens on; throws StoreError.
+void registerThisServer(const std::string& storePath, const ServerRecord& record) {
+    std::unique_ptr<Store> store = Store::open(storePath, Store::Mode::Existing);
+    Transaction tx(store->db(), true);
+    registerSelf(*store, record, static_cast<std::int64_t>(std::time(nullptr)));
+    tx.commit();
+}
+
 // A hash of a random password, for unknown users to be checked against.
 std::string makeDecoyHash() {
     unsigned char random[16];
@@ -106,12 +126,26 @@ int runServe(const Options& o) {
 
     ServerContext context;
     context.storePath = dir.store();
-    context.identity = {config.domain, kServerVersion};
+    PolicyCache policy;
+    context.identity = {config.domain, kServerVersion, &log, &policy};
     context.dispatcher = &Dispatcher::standard();
     context.masterKey = &masterKey;
     context.log = &log;
+    ServerRuntime runtime;
+    runtime.startedAt = static_cast<std::int64_t>(std::time(nullptr));
+    context.identity.masterKey = &masterKey;
+    context.identity.runtime = &runtime;
     context.decoyHash = makeDecoyHash();
     if (context.decoyHash.empty()) return reportFailure(kKeyOperationFailed, "no random bytes");
+    // Made from the finished identity, which every domain copies.
+    std::unique_ptr<DomainRegistry> domains;
+    try {
+        domains = std::make_unique<DomainRegistry>(dir, context.identity);
+    } catch (const StoreError& e) {
+        log.write("start failed: %s", e.what());
+        return reportFailure(e.status(), e.what());
+    }
+    context.domains = domains.get();
 
     MTSServerConfig listen;
     listen.bindAddress = config.listenAddress;
@@ -132,10 +166,20 @@ int runServe(const Options& o) {
     StopOnSignal stopper(server);
 
     const unsigned port = server.port();
+    // Sessions are served only from run() on, so they see the record whole.
+    runtime.self = {ownServerName(hostName()), "the management server of domain " + config.domain, "", hostName(),
+                    port, 0, versionNumber(kServerVersion), true};
+    try {
+        registerThisServer(dir.store(), runtime.self);
+    } catch (const StoreError& e) {
+        log.write("start failed: registering as %s: %s", runtime.self.name.c_str(), e.what());
+        return reportFailure(e.status(), e.what());
+    }
     if (!writeSmallFile(dir.portFile(), std::to_string(port) + "\n"))
         log.write("the port file %s could not be written", dir.portFile().c_str());
-    log.write("start version=%s domain=%s schema=%d listen=%s:%u workers=%d", kServerVersion, config.domain.c_str(),
-              schema, config.listenAddress.c_str(), port, config.workerThreads);
+    log.write("start version=%s domain=%s server=%s schema=%d listen=%s:%u workers=%d", kServerVersion,
+              config.domain.c_str(), runtime.self.name.c_str(), schema, config.listenAddress.c_str(), port,
+              config.workerThreads);
     std::printf("oxmgrd: listening on %s:%u\n", config.listenAddress.c_str(), port);
     std::fflush(stdout);
 

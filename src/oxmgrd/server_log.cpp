@@ -50,11 +50,20 @@ void ServerLog::write(const char* fmt, ...) {
     n = std::min(n + static_cast<std::size_t>(body), sizeof line - 2);
     line[n++] = '\n';
 
+    std::string record(line, n - 1);
     std::lock_guard<std::mutex> g(mu_);
+    if (recent_.size() == kRecentLines) recent_.pop_front();
+    recent_.push_back(std::move(record));
     if (fd_ < 0) return;
     ssize_t w;
     do w = ::write(fd_, line, n);
     while (w < 0 && errno == EINTR);
+}
+
+std::vector<std::string> ServerLog::recent(std::size_t count) const {
+    std::lock_guard<std::mutex> g(mu_);
+    const std::size_t n = std::min(count, recent_.size());
+    return std::vector<std::string>(recent_.end() - static_cast<std::ptrdiff_t>(n), recent_.end());
 }
 
 std::string printable(std::string_view text, std::size_t limit) {

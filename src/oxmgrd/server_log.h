@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oxmgrd {
 
@@ -24,9 +26,16 @@ public:
 
     void write(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+    // The records written since the server started, the last count of them at most (and of the
+    // last kRecentLines), oldest first, without their line ends; kept whether or not a file is
+    // open, for the server's audit task.
+    static constexpr std::size_t kRecentLines = 1000;
+    std::vector<std::string> recent(std::size_t count) const;
+
 private:
-    std::mutex mu_;
+    mutable std::mutex mu_;
     int fd_ = -1;
+    std::deque<std::string> recent_;
 };
 
 // text with control characters and bytes past a limit replaced, for logging what a client sent.

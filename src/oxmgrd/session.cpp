@@ -1,8 +1,10 @@
 #include "oxmgrd/session.h"
 
 #include "oxmgrd/credentials.h"
+#include "oxmgrd/decision_engine.h"
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/policy_enforcement.h"
+#include "oxmgrd/server_tasks.h"
 #include "oxmgrd/status.h"
 #include "runtime/mts/client.h"
 #include "runtime/svc/trace.h"
@@ -39,17 +41,38 @@ bool isOwnDomain(const std::string& requested, const std::string& own) {
     return requested.empty() || requested == kNoDomainMarker || equalsIgnoreAsciiCase(requested, own);
 }
 
-Session::Session(const ServerContext& server, MTSPeerInfo peer) : server_(server), peer_(std::move(peer)) {}
+std::string peerHost(const std::string& address) {
+    if (!address.empty() && address.front() == '[') {
+        const std::size_t close = address.find(']');
+        return close == std::string::npos ? std::string() : address.substr(1, close - 1);
+    }
+    return address.substr(0, address.rfind(':'));
+}
 
-bool Session::openStore() {
-    if (store_) return true;
+Session::Session(const ServerContext& server, MTSPeerInfo peer)
+    : server_(server), peer_(std::move(peer)), caller_{peerHost(peer_.address), 0} {}
+
+std::uint32_t Session::openStore(const std::string& requested) {
     try {
-        store_ = Store::open(server_.storePath, Store::Mode::Existing);
-        return true;
+        std::shared_ptr<Domain> domain = server_.domains->resolve(requested);
+        if (!domain) return kDomainUnknown;
+        if (domain != domain_) {
+            store_.reset();
+            domain_ = std::move(domain);
+        }
+        if (!store_) store_ = Domain::open(domain_);
+        return store_ ? 0 : kDomainUnknown;  // deleted since it was found
     } catch (const StoreError& e) {
         server_.log->write("store unavailable for %s: %s", peer_.address.c_str(), e.what());
-        return false;
+        return kStoreFailure;
     }
+}
+
+bool Session::domainDeleted() {
+    if (!domain_->deleted()) return false;
+    // The last connection to close lets the domain's files go (domain_stores.h).
+    store_.reset();
+    return true;
 }
 
 // The order of the checks keeps the password secret: a locked account is refused without the
@@ -108,6 +131,7 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
         return status;
     }
     principal_ = std::move(principal);
+    caller_.authLevel = kPasswordAuthLevel;
     return 0;
 }
 
@@ -118,10 +142,8 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
     const char* reason = "";
     if (authnMethod != MTS_AUTHN_PASSWORD) {
         status = kAuthnMethodUnsupported;
-    } else if (!isOwnDomain(domain, server_.identity.domain)) {
-        status = kDomainUnknown;
-    } else if (!openStore()) {
-        status = kStoreFailure;
+    } else if ((status = openStore(domain)) != 0) {
+        reason = status == kDomainUnknown ? "unknown-domain" : "";
     } else {
         try {
             status = authenticate(userid, password, reason);
@@ -130,11 +152,16 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
             status = e.status();
         }
     }
+    // A secure domain is named; the management domain, as before domains existed, is not.
+    const std::string named = status == 0 && !domain_->identity().managementDomain
+                               ? " domain=" + printable(domain_->name())
+                               : status == kDomainUnknown ? " domain=" + printable(domain) : "";
     if (status == 0)
-        server_.log->write("bind user=%s peer=%s ok", printable(userid).c_str(), peer_.address.c_str());
+        server_.log->write("bind user=%s peer=%s%s ok", printable(userid).c_str(), peer_.address.c_str(),
+                           named.c_str());
     else
-        server_.log->write("bind user=%s peer=%s refused status=0x%08X%s%s", printable(userid).c_str(),
-                           peer_.address.c_str(), status, *reason ? " reason=" : "", reason);
+        server_.log->write("bind user=%s peer=%s%s refused status=0x%08X%s%s", printable(userid).c_str(),
+                           peer_.address.c_str(), named.c_str(), status, *reason ? " reason=" : "", reason);
     return status;
 }
 
@@ -157,25 +184,30 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
         response.addMsg(status);
     } else {
         code = cmd.getCode();
-        status = server_.dispatcher->execute(*store_, principal, server_.identity, cmd, response);
+        // A delegated command runs at the level of the session that sends it.
+        status = server_.dispatcher->execute(*store_, principal, domain_->identity(), cmd, response, caller_);
     }
     std::uint32_t encodeStatus = 0;
     response.encode(reply, encodeStatus);
+    const double duration = millisecondsSince(start);
+    if (server_.identity.runtime) server_.identity.runtime->stats.record(code, status ? status : encodeStatus, duration);
     const std::string as = principal.id == principal_->id ? "" : " sender=" + printable(principal_->loginId);
     server_.log->write("command principal=%s%s code=%u status=0x%08X duration=%.3fms",
                        printable(principal.loginId).c_str(), as.c_str(), static_cast<unsigned>(code),
-                       status ? status : encodeStatus, millisecondsSince(start));
+                       status ? status : encodeStatus, duration);
     return encodeStatus;
 }
 
 std::uint32_t Session::call(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
     if (!principal_) return refuse(kNotBound, reply);
+    if (domainDeleted()) return refuse(kDomainDeleted, reply);
     return run(*principal_, request, reply);
 }
 
 std::uint32_t Session::callAsCred(const std::vector<std::uint8_t>& credential,
                                   const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
     if (!principal_) return refuse(kNotBound, reply);
+    if (domainDeleted()) return refuse(kDomainDeleted, reply);
     Principal actAs;
     std::uint32_t status = 0;
     try {
@@ -197,6 +229,9 @@ void Session::unbind() {
     if (principal_) server_.log->write("unbind user=%s peer=%s", printable(principal_->loginId).c_str(),
                                        peer_.address.c_str());
     principal_.reset();
+    // A logged-out session holds no connection: a deleted domain's files need not wait for it.
+    store_.reset();
+    domain_.reset();
 }
 
 }  // namespace oxmgrd

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/domain_stores.h"
 #include "oxmgrd/master_key.h"
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/store.h"
@@ -20,12 +21,14 @@ namespace oxmgrd {
 struct ServerContext {
     std::string storePath;
     ServerIdentity identity;
-    const Dispatcher* dispatcher = nullptr;
+    const Dispatcher* dispatcher = nullptr;  // identity.log and identity.policy are set for serving
     const MasterKey* masterKey = nullptr;
     ServerLog* log = nullptr;
     // A hash of no one's password, verified against when the user is unknown so that an unknown
     // user costs as much time as a wrong password.
     std::string decoyHash;
+    // The management domain and the secure domains: where a bind's domain is found.
+    DomainRegistry* domains = nullptr;
 };
 
 class Session : public MTSSessionHandler {
@@ -40,8 +43,12 @@ public:
     void unbind() override;
 
 private:
-    // Opens this session's store connection on first use; false (logged) when it cannot.
-    bool openStore();
+    // Binds the session to the domain a bind names and opens its connection to that domain's
+    // store, kept while the session stays in the domain. 0, kDomainUnknown or kStoreFailure
+    // (logged).
+    std::uint32_t openStore(const std::string& domain);
+    // True when the session's domain was deleted since its bind; its connection is closed.
+    bool domainDeleted();
     std::uint32_t authenticate(const std::string& userid, const std::string& password, const char*& reason);
     // Decodes and runs request as principal; sender is who sent it (for the log).
     std::uint32_t run(const Principal& principal, const std::vector<std::uint8_t>& request,
@@ -51,11 +58,18 @@ private:
 
     const ServerContext& server_;
     MTSPeerInfo peer_;
-    std::unique_ptr<Store> store_;
+    Caller caller_;  // the client's address; the authentication level once bound
+    std::shared_ptr<Domain> domain_;  // of the last bind that found one
+    DomainStore store_;
     std::optional<Principal> principal_;
 };
 
-// The bind's domain: this server's (ignoring ASCII case), or none given.
+// Whether a bind's domain names the management domain own: none given (empty, or the library's
+// marker for none), or own's name ignoring ASCII case.
 bool isOwnDomain(const std::string& requested, const std::string& own);
+
+// The host part of a peer address: "192.0.2.7:5000" -> "192.0.2.7", "[2001:db8::1]:5000" ->
+// "2001:db8::1".
+std::string peerHost(const std::string& address);
 
 }  // namespace oxmgrd

@@ -70,6 +70,36 @@ inline constexpr std::uint32_t kRuleTextInvalid = 0x15E40026u;
 inline constexpr std::uint32_t kPopAttached = 0x15E40027u;
 inline constexpr std::uint32_t kRuleAttached = 0x15E40028u;
 inline constexpr std::uint32_t kNotPolicyAttachable = 0x15E40029u;
+// Protected objects and access checks (docs/authorization.md).
+inline constexpr std::uint32_t kObjectHasChildren = 0x15E40030u;   // objectDelete of an object with objects below
+inline constexpr std::uint32_t kNotObjectSpace = 0x15E40031u;      // objSpaceDelete of a plain object
+inline constexpr std::uint32_t kObjectHasPolicy = 0x15E40032u;     // refusing policy while some is attached
+inline constexpr std::uint32_t kRootObjectFixed = 0x15E40033u;     // renaming or deleting "/"
+inline constexpr std::uint32_t kMoveBelowItself = 0x15E40034u;     // renaming an object to a name below it
+inline constexpr std::uint32_t kAccessBatchTooLarge = 0x15E40035u; // more access requests than one call may hold
+// Secure domains (docs/oxmgrd.md, "Secure domains").
+inline constexpr std::uint32_t kDomainNameInvalid = 0x15E40040u;      // not a name isValidDomainName accepts
+inline constexpr std::uint32_t kDomainNameTaken = 0x15E40041u;        // domainCreate of an existing domain's name
+inline constexpr std::uint32_t kManagementDomainFixed = 0x15E40042u;  // domainDelete of the management domain
+inline constexpr std::uint32_t kDomainDeleted = 0x15E40043u;          // a command on a session of a deleted domain
+
+// Single sign-on (docs/oxmgrd.md, "Single sign-on") and servers and their tasks ("Servers and
+// tasks"). The two task statuses travel as the plug-in status of an ok reply, not as messages.
+inline constexpr std::uint32_t kSsoResourceUnknown = 0x15E40050u;
+inline constexpr std::uint32_t kSsoResourceExists = 0x15E40051u;
+inline constexpr std::uint32_t kSsoGroupUnknown = 0x15E40052u;
+inline constexpr std::uint32_t kSsoGroupExists = 0x15E40053u;
+inline constexpr std::uint32_t kSsoCredentialUnknown = 0x15E40054u;
+inline constexpr std::uint32_t kSsoCredentialExists = 0x15E40055u;
+inline constexpr std::uint32_t kNotSsoUser = 0x15E40056u;
+inline constexpr std::uint32_t kSsoTypeInvalid = 0x15E40057u;
+inline constexpr std::uint32_t kSsoAlreadyMember = 0x15E40058u;
+inline constexpr std::uint32_t kSsoNotMember = 0x15E40059u;
+inline constexpr std::uint32_t kServerUnknown = 0x15E4005Au;
+inline constexpr std::uint32_t kServerUnreachable = 0x15E4005Bu;
+inline constexpr std::uint32_t kTaskUnknown = 0x15E4005Cu;
+inline constexpr std::uint32_t kTaskInvalid = 0x15E4005Du;
+inline constexpr std::uint32_t kSsoPasswordUnreadable = 0x15E4005Eu;
 
 // Trace sub-component of oxmgrd_svc_handle for sessions, commands and the store (the listener
 // uses 1).

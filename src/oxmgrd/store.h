@@ -131,7 +131,7 @@ struct AuthzRule {
 
 struct NewProtectedObject {
     std::string name;  // the full path, "/App/dir/file"; compared case-sensitively
-    std::optional<std::int64_t> parentRef;
+    std::optional<std::int64_t> parentRef;  // nullopt: the root "/" (object_names.h)
     bool isSpace = false;
     std::uint32_t type = 0;
     std::string description;
@@ -149,9 +149,52 @@ struct ProtectedObject {
     std::optional<std::int64_t> aclRef, popRef, ruleRef;
 };
 
+// Everything an access decision reads, from one read transaction (policy_snapshot.h builds its
+// in-memory form from it). Ids are the store's.
+struct PolicyRows {
+    std::int64_t generation = 0;
+    struct Object {
+        std::string name;
+        std::int64_t acl = 0, pop = 0, rule = 0;  // 0: none attached
+    };
+    struct Entry {
+        std::int64_t acl = 0;
+        std::uint32_t type = kEntryUnauthenticated;
+        std::int64_t subjectRef = 0;  // the user or group; 0 for the other types
+        std::vector<std::int64_t> grants;
+    };
+    struct ActionRow {
+        std::int64_t id = 0;
+        std::int64_t group = 0;
+        char letter = 0;
+    };
+    struct Named {
+        std::int64_t id = 0;
+        std::string name;
+    };
+    std::vector<Object> objects;                       // in name order: parents before children
+    std::vector<Named> acls;
+    std::vector<Entry> entries;                        // in ACL and position order
+    std::vector<Named> actionGroups;
+    std::vector<ActionRow> actions;
+    std::vector<Pop> pops;
+    std::vector<AuthzRule> rules;
+    std::vector<Named> users;                          // login ids of the users of the domain
+    std::vector<Named> groups;
+    std::vector<std::pair<std::int64_t, std::int64_t>> memberships;  // (principal, group), by principal
+};
+
 // The policy objects that carry extended attributes, and the ones an object attaches.
-enum class AttributeOwner { Acl, Pop };
+enum class AttributeOwner { Acl, Pop, Object };
 enum class PolicyKind { Acl, Pop, Rule };
+
+// A secure domain as the management store lists it (domain_table.cpp, domain_stores.h).
+struct SecureDomain {
+    std::int64_t id = 0;
+    std::string name;
+    std::string description;
+    std::string storeFile;  // its store's file name in the data directory's domains/ folder
+};
 
 class Store {
 public:
@@ -273,11 +316,39 @@ public:
     void attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef);
     // The names of the objects the policy is attached to, in name order.
     std::vector<std::string> objectsWith(PolicyKind kind, std::int64_t policyRef);
+    // The stored name of a policy of the kind; empty when there is none with that id.
+    std::string policyName(PolicyKind kind, std::int64_t policyRef);
+    // The names of the objects whose parent is objectRef, in name order.
+    std::vector<std::string> childObjects(std::int64_t objectRef);
+    bool hasChildObjects(std::int64_t objectRef);
+    std::vector<std::string> listObjectSpaces();  // in name order
+    // Writes description, type and policy-attachable flag of object (by object.id).
+    void updateObject(const ProtectedObject& object);
+    // Gives the object newName and newParentRef, and every object below it the name it has
+    // under newName. The caller checks that no name of the new subtree is taken.
+    void moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
+                    std::int64_t newParentRef);
+    // Whether an object has name or a name below it (object_names.h).
+    bool objectOrBelowExists(const std::string& name);
+    // Deletes the object and every object below it; the number deleted.
+    std::size_t deleteObjectTree(const std::string& name);
+
+    // Raised by every write that can change an access decision (schema version 4 triggers).
+    std::int64_t policyGeneration();
+    // The whole policy, read in the caller's transaction.
+    PolicyRows loadPolicy();
 
     // A user's own policy values (by policy name, policy_commands.cpp).
     std::optional<std::string> userPolicy(std::int64_t principalId, const std::string& name);
     void setUserPolicy(std::int64_t principalId, const std::string& name, const std::string& value);
     void removeUserPolicy(std::int64_t principalId, const std::string& name);
+
+    // Secure domains (the management store's table; names compare without regard to ASCII case).
+    std::optional<std::int64_t> addDomain(const SecureDomain& domain);  // nullopt when the name is taken
+    std::optional<SecureDomain> findDomain(const std::string& name);
+    std::vector<std::string> listDomains();  // in name order
+    void setDomainDescription(std::int64_t id, const std::string& description);
+    void deleteDomain(std::int64_t id);
 
 private:
     Store(const std::string& path, bool create) : db_(path, create) {}

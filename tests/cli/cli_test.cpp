@@ -467,4 +467,87 @@ TEST_F(CliTest, AclPopRuleAndActionCommands) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST_F(CliTest, DomainCommandsForScripts) {
+    ToolResult r = tool(withPasswordFile(
+        {"--json", "domain", "create", "-description", "Made by the tool", "cli-dom", "cli-dom-admin", "Dom-pass-1234"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"ok\":true}\n");
+    r = tool(withPasswordFile({"--json", "domain", "modify", "cli-dom", "description", "Changed by the tool"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = tool(withPasswordFile({"--json", "domain", "show", "cli-dom"}));
+    EXPECT_EQ(r.out, "{\"ok\":true,\"domain\":\"cli-dom\",\"description\":\"Changed by the tool\"}\n") << r.err;
+    r = tool(withPasswordFile({"--json", "domain", "list"}));
+    EXPECT_EQ(r.out, "{\"ok\":true,\"domains\":[\"cli-dom\"]}\n") << r.err;
+
+    // Its first administrator logs in to it by name, and manages no domains.
+    const std::string file = dir_ + "/dom-admin.pw";
+    writeFile(file, "Dom-pass-1234\n");
+    r = tool({"-c", server_->clientRvConf(), "--port", std::to_string(server_->port()), "-a", "cli-dom-admin",
+              "--password-file", file, "-d", "cli-dom", "--json", "domain", "list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\"code\":\"0x15E40002\""), std::string::npos) << r.out;
+
+    r = tool(withPasswordFile({"--json", "domain", "delete", "-registry", "cli-dom"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = tool(withPasswordFile({"--json", "domain", "show", "cli-dom"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\"code\":\"0x15E40009\""), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, SingleSignOnAndServerCommands) {
+    const std::string file = dir_ + "/sso.oxadmin";
+    writeFile(file,
+              "user create -gsouser cli-sso cn=cli-sso,o=Default Sso User Sso-pass-1234\n"
+              "rsrc create -desc \"Mail service\" cli-mail\n"
+              "rsrc create cli-wiki\n"
+              "rsrcgroup create -desc Office cli-office\n"
+              "rsrcgroup modify cli-office add cli-mail\n"
+              "rsrcgroup modify cli-office add cli-wiki\n"
+              "rsrccred create -rsrcuser sso.mail cli-mail web cli-sso Mail-pw-1\n"
+              "rsrccred create cli-office group cli-sso Office-pw-2\n"
+              "rsrccred modify cli-mail web cli-sso Mail-pw-3     # keeps the back-end user id\n");
+    ToolResult r = tool(withPasswordFile({"-f", file}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = tool(withPasswordFile({"rsrcgroup", "show", "cli-office"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"resource group: cli-office\n", "Office\n", "cli-mail\n", "cli-wiki\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    r = tool(withPasswordFile({"rsrccred", "list", "cli-sso"}));
+    EXPECT_EQ(r.out, "web cli-mail: user sso.mail, password ***\ngroup cli-office: user (none), password ***\n")
+        << r.err;
+    EXPECT_EQ(r.out.find("Mail-pw"), std::string::npos);
+    r = tool(withPasswordFile({"--json", "rsrccred", "show", "-show-password", "cli-mail", "web", "cli-sso"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* field : {R"("resource_user_id":"sso.mail")", R"("resource_password":"Mail-pw-3")", R"("type":"web")"})
+        EXPECT_NE(r.out.find(field), std::string::npos) << field << r.out;
+    r = tool(withPasswordFile({"rsrccred", "show", "cli-mail", "club", "cli-sso"}));
+    EXPECT_EQ(r.status, 2);
+
+    // The servers of the domain and the management server's own tasks, the task's words unquoted.
+    r = tool(withPasswordFile({"server", "list"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string name = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(name.rfind("oxmgrd-", 0), 0u) << r.out;
+    r = tool(withPasswordFile({"--json", "server", "show", name}));
+    EXPECT_NE(r.out.find(R"("listening":true)"), std::string::npos) << r.out << r.err;
+    r = tool(withPasswordFile({"server", "task", name, "trace", "show"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("oxmgrd = "), std::string::npos) << r.out;
+    r = tool(withPasswordFile({"server", "task", name, "frobnicate"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("0x15E4005C"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("help lists the tasks"), std::string::npos) << r.err;
+    r = tool(withPasswordFile({"server", "replicate", "nowhere"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("0x15E4005A"), std::string::npos) << r.err;
+
+    writeFile(file,
+              "rsrccred delete cli-mail web cli-sso\nrsrcgroup delete cli-office\nrsrc delete cli-mail\n"
+              "rsrc delete cli-wiki\nuser delete cli-sso\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace

@@ -312,8 +312,9 @@ enum class Reply : std::uint8_t {
 enum class Shape : std::uint8_t { Assigned, Returned };
 
 // Who may run a command. Administrators are the members of the domain's administrators group;
-// "self" is the principal named by the request's loginid.
-enum class Access : std::uint8_t { AnyPrincipal, Administrators, AdministratorsOrSelf };
+// "self" is the principal named by the request's loginid; management administrators are the
+// administrators of the management domain, logged in there.
+enum class Access : std::uint8_t { AnyPrincipal, Administrators, AdministratorsOrSelf, ManagementAdministrators };
 
 struct Command {
     std::uint32_t code;
@@ -475,6 +476,7 @@ using F = Family;
 using R = Reply;
 using A = Access;
 inline constexpr A kAdmin = A::Administrators;
+inline constexpr A kManagementAdmin = A::ManagementAdministrators;
 inline constexpr Shape kReturned = Shape::Returned;
 inline constexpr Shape kAssigned = Shape::Assigned;
 
@@ -754,17 +756,17 @@ inline constexpr Command kCommands[] = {
     {oxcmd::kServerReplicate, "serverReplicate", F::Servers, request::kByServerId, R::None, nullptr, false, kAdmin,
      "asks the management server to replicate to a server"},
 
-    // Secure domains: creating, deleting and listing them is for the administrators of the
-    // management domain. A domain record is unscoped: pobjid and pobjdesc.
-    {oxcmd::kDomainCreate, "domainCreate", F::Domains, request::kDomainCreate, R::None, nullptr, true, kAdmin,
-     "creates a secure domain with its first administrator"},
-    {oxcmd::kDomainDelete, "domainDelete", F::Domains, request::kDomainDelete, R::None, nullptr, true, kAdmin,
-     "deletes a secure domain (and its registry data when registry is true)"},
-    {oxcmd::kDomainModDesc, "domainModDesc", F::Domains, request::kDomainModDesc, R::None, nullptr, true, kAdmin,
-     "changes a secure domain's description"},
-    {oxcmd::kDomainShow, "domainShow", F::Domains, request::kByName, R::WholePayload, nullptr, false, kAdmin,
-     "reads a secure domain"},
-    {oxcmd::kDomainList, "domainList", F::Domains, {}, R::StringArray, oxattr::kName, false, kAdmin,
+    // Secure domains: every command is for the administrators of the management domain, logged
+    // in there. A domain record is unscoped: pobjid and pobjdesc.
+    {oxcmd::kDomainCreate, "domainCreate", F::Domains, request::kDomainCreate, R::None, nullptr, true,
+     kManagementAdmin, "creates a secure domain with its first administrator"},
+    {oxcmd::kDomainDelete, "domainDelete", F::Domains, request::kDomainDelete, R::None, nullptr, true,
+     kManagementAdmin, "deletes a secure domain (and its registry data when registry is true)"},
+    {oxcmd::kDomainModDesc, "domainModDesc", F::Domains, request::kDomainModDesc, R::None, nullptr, true,
+     kManagementAdmin, "changes a secure domain's description"},
+    {oxcmd::kDomainShow, "domainShow", F::Domains, request::kByName, R::WholePayload, nullptr, false,
+     kManagementAdmin, "reads a secure domain"},
+    {oxcmd::kDomainList, "domainList", F::Domains, {}, R::StringArray, oxattr::kName, false, kManagementAdmin,
      "lists the secure domains"},
 };
 #undef OXCAT_POLICY

@@ -25,7 +25,7 @@ TEST_F(AuthzStore, ObjectsAreNamedExactlyAndKeepWhatIsAttached) {
     EXPECT_TRUE(o->isSpace);
     EXPECT_EQ(o->type, 7u);
     EXPECT_EQ(o->description, "the app");
-    EXPECT_FALSE(o->parentRef);
+    EXPECT_EQ(o->parentRef, store->findObject("/")->id);  // a top-level object's parent is the root
     EXPECT_FALSE(o->aclRef || o->popRef || o->ruleRef);
     EXPECT_EQ(store->findObject("/app")->parentRef, app);
     EXPECT_FALSE(store->findObject("/APP"));

@@ -1,0 +1,251 @@
+#include "oxmgrd/domain_stores.h"
+
+#include "oxmgrd/authorization.h"
+#include "oxmgrd/policy_enforcement.h"
+#include "oxmgrd/policy_snapshot.h"
+#include "oxmgrd/server_log.h"
+#include "oxmgrd/session.h"
+#include "oxmgrd/status.h"
+#include "oxmgrd/version.h"
+#include "runtime/svc/trace.h"
+
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace oxmgrd {
+
+namespace {
+
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A store file name as this server makes them; anything else read from the store is not used as
+// a path.
+bool isStoreFileName(const std::string& file) {
+    return !file.empty() && file.size() <= 128 && file[0] != '.' && file.find('/') == std::string::npos;
+}
+
+// SQLite's files beside a store.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Removes the store and its companions; false when one exists and cannot be removed.
+bool removeFiles(const std::string& path) {
+    bool ok = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    for (const char* suffix : kCompanions) ok = (::unlink((path + suffix).c_str()) == 0 || errno == ENOENT) && ok;
+    return ok;
+}
+
+// Moves the store to target, its companions first: a crash in between must not part a kept store
+// from its WAL. A store that is not there (a repeated delete) is nothing to keep.
+bool moveFiles(const std::string& path, const std::string& target) {
+    for (const char* suffix : kCompanions)
+        if (::rename((path + suffix).c_str(), (target + suffix).c_str()) != 0 && errno != ENOENT) return false;
+    return ::rename(path.c_str(), target.c_str()) == 0 || errno == ENOENT;
+}
+
+// Makes a private directory, or finds it (a directory, not a link to one).
+bool ensureDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) == 0) return true;
+    struct stat st {};
+    return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The contents of a new domain's store, in one transaction.
+std::uint32_t seed(Store& store, const std::string& name, const std::string& admin, std::string_view password,
+                   const PasswordHashParams& params) {
+    Transaction tx(store.db(), true);
+    store.setSetting("domain", name);
+    store.setSetting("created-at", std::to_string(std::time(nullptr)));
+    store.setSetting("created-by-version", kServerVersion);
+    if (std::uint32_t refused = checkPassword(password, passwordRules(store, 0))) return refused;
+    NewPrincipal p;
+    p.loginId = admin;
+    p.dn = "cn=" + admin + ",o=" + name;
+    p.cn = p.sn = admin;
+    p.description = "Domain administrator";
+    p.passwordHash = hashPassword(password, params);
+    if (p.passwordHash.empty()) return kKeyOperationFailed;
+    const std::optional<std::int64_t> adminId = store.addPrincipal(p);
+    const std::optional<std::int64_t> admins = store.addGroup(
+        {kAdministratorsGroup, std::string("cn=") + kAdministratorsGroup + ",o=" + name, kAdministratorsGroup,
+         "Administrators of the domain", ""});
+    const std::optional<std::int64_t> delegators = store.addGroup(
+        {kDelegatorsGroup, std::string("cn=") + kDelegatorsGroup + ",o=" + name, kDelegatorsGroup,
+         "Principals that may act for others with a delegated credential", ""});
+    if (!adminId || !admins || !delegators) return kStoreFailure;
+    store.addMember(*admins, *adminId);
+    tx.commit();
+    return 0;
+}
+
+}  // namespace
+
+bool isValidDomainName(const std::string& name) { return isValidName(name); }
+
+void DomainStoreCloser::operator()(Store* store) const {
+    delete store;
+    if (domain) domain->closed();
+}
+
+Domain::Domain(std::string storePath, std::string keptPath, ServerIdentity identity, bool ownPolicyCache)
+    : storePath_(std::move(storePath)), keptPath_(std::move(keptPath)), identity_(std::move(identity)) {
+    if (ownPolicyCache) {
+        policy_ = std::make_unique<PolicyCache>();
+        identity_.policy = policy_.get();
+    }
+}
+
+Domain::~Domain() = default;
+
+DomainStore Domain::open(const std::shared_ptr<Domain>& domain) {
+    {
+        std::lock_guard<std::mutex> lock(domain->mu_);
+        if (domain->retired_) return DomainStore(nullptr, DomainStoreCloser{});
+        ++domain->connections_;
+    }
+    std::unique_ptr<Store> store;
+    try {
+        store = Store::open(domain->storePath_, Store::Mode::Existing);
+    } catch (...) {
+        domain->closed();
+        throw;
+    }
+    return DomainStore(store.release(), DomainStoreCloser{domain});
+}
+
+bool Domain::deleted() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return retired_;
+}
+
+std::uint32_t Domain::retire(bool removeData) {
+    std::lock_guard<std::mutex> lock(mu_);
+    retired_ = true;
+    removeData_ = removeData;
+    if (connections_ > 0) return 0;
+    const std::uint32_t status = dispose();
+    if (status) retired_ = false;
+    return status;
+}
+
+void Domain::closed() {
+    std::lock_guard<std::mutex> lock(mu_);
+    --connections_;
+    if (!retired_ || connections_ > 0 || disposed_) return;
+    if (dispose() == 0) return;
+    const int error = errno;
+    // No command is waiting for this: the operator learns it from the log.
+    if (identity_.log)
+        identity_.log->write("domain %s: its store %s could not be %s", printable(name()).c_str(), storePath_.c_str(),
+                             removeData_ ? "removed" : "moved aside");
+    RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "disposing of %s failed (errno %d)", storePath_.c_str(), error);
+}
+
+std::uint32_t Domain::dispose() {
+    const bool ok = removeData_ ? removeFiles(storePath_)
+                                : ensureDirectory(parentOf(keptPath_)) && moveFiles(storePath_, keptPath_);
+    if (!ok) return kFileNotWritten;
+    disposed_ = true;
+    return 0;
+}
+
+DomainRegistry::DomainRegistry(const DataDir& dir, const ServerIdentity& management, PasswordHashParams hash)
+    : dir_(dir), base_(management), hash_(hash) {
+    ServerIdentity identity = management;
+    identity.managementDomain = true;
+    identity.domains = this;
+    // The management domain is never deleted: it keeps the server's own policy cache.
+    management_ = std::make_shared<Domain>(dir_.store(), std::string(), std::move(identity), false);
+    lookup_ = Store::open(dir_.store(), Store::Mode::Existing);
+}
+
+DomainRegistry::~DomainRegistry() = default;
+
+bool DomainRegistry::isManagementName(const std::string& name) const { return isOwnDomain(name, managementName()); }
+
+std::shared_ptr<Domain> DomainRegistry::makeSecure(const SecureDomain& row) {
+    ServerIdentity identity = base_;
+    identity.domain = row.name;
+    identity.managementDomain = false;
+    identity.domains = this;
+    // A snapshot belongs to one store: a secure domain's decisions must never see another's.
+    return std::make_shared<Domain>(storePath(row.storeFile), keptDir() + "/" + row.storeFile, std::move(identity),
+                                    base_.policy != nullptr);
+}
+
+std::shared_ptr<Domain> DomainRegistry::resolve(const std::string& requested) {
+    if (isManagementName(requested)) return management_;
+    if (!isValidDomainName(requested)) return nullptr;
+    const std::string key = asciiLower(requested);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto it = byName_.find(key); it != byName_.end()) return it->second;
+    std::optional<SecureDomain> row;
+    {
+        Transaction tx(lookup_->db(), false);
+        row = lookup_->findDomain(requested);
+    }
+    if (!row || !isStoreFileName(row->storeFile) || retiredFiles_.count(row->storeFile)) return nullptr;
+    std::shared_ptr<Domain> domain = makeSecure(*row);
+    byName_.emplace(key, domain);
+    return domain;
+}
+
+std::string DomainRegistry::newStoreFile(const std::string& name) {
+    unsigned char random[8];
+    if (RAND_bytes(random, sizeof random) != 1) return {};
+    std::string file = name + ".";
+    char hex[3];
+    for (unsigned char b : random) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        file += hex;
+    }
+    return file + ".db";
+}
+
+std::uint32_t DomainRegistry::makeStore(const std::string& storeFile, const std::string& name,
+                                        const std::string& admin, std::string_view password) {
+    if (!isStoreFileName(storeFile) || !ensureDirectory(domainsDir())) return kFileNotWritten;
+    const std::string path = storePath(storeFile);
+    // Never another's file: only what this call made is removed on failure.
+    if (::access(path.c_str(), F_OK) == 0) return kFileNotWritten;
+    std::uint32_t status = 0;
+    try {
+        std::unique_ptr<Store> store = Store::open(path, Store::Mode::Create);
+        status = seed(*store, name, admin, password, hash_);
+    } catch (const StoreError& e) {
+        RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "making the store of %s: %s", storeFile.c_str(), e.what());
+        status = e.status();
+    }
+    if (status) removeFiles(path);
+    return status;
+}
+
+void DomainRegistry::removeStore(const std::string& storeFile) {
+    if (isStoreFileName(storeFile)) removeFiles(storePath(storeFile));
+}
+
+std::uint32_t DomainRegistry::retire(const SecureDomain& row, bool removeData) {
+    if (!isStoreFileName(row.storeFile)) return kStoreFailure;
+    const std::string key = asciiLower(row.name);
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = byName_.find(key);
+    const bool served = it != byName_.end() && it->second->storePath() == storePath(row.storeFile);
+    // A domain no bind has asked for since the server started has no connection to wait for.
+    std::shared_ptr<Domain> domain = served ? it->second : makeSecure(row);
+    if (std::uint32_t status = domain->retire(removeData)) return status;
+    if (served) byName_.erase(it);
+    retiredFiles_.insert(row.storeFile);
+    return 0;
+}
+
+}  // namespace oxmgrd

@@ -1,0 +1,301 @@
+#include "oxmgrd/server_tasks.h"
+
+#include "oxmgrd/directory_names.h"
+#include "oxmgrd/server_log.h"
+#include "oxmgrd/server_registry.h"
+#include "oxmgrd/status.h"
+#include "runtime/svc/trace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <sstream>
+
+namespace oxmgrd {
+
+void CommandStats::record(std::uint32_t code, std::uint32_t status, double milliseconds) {
+    std::lock_guard<std::mutex> g(mu_);
+    Row& row = rows_[code];
+    row.code = code;
+    ++row.count;
+    if (status) ++row.failed;
+    row.totalMs += milliseconds;
+}
+
+std::vector<CommandStats::Row> CommandStats::rows() const {
+    std::lock_guard<std::mutex> g(mu_);
+    std::vector<Row> out;
+    for (const auto& [code, row] : rows_) out.push_back(row);
+    return out;
+}
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+bool isThisServer(const CommandContext& ctx, const std::string& name) {
+    return ctx.server.runtime && !ctx.server.runtime->self.name.empty() &&
+           lower(name) == lower(ctx.server.runtime->self.name);
+}
+
+std::vector<std::string> knownServers(CommandContext& ctx) {
+    std::vector<std::string> names = listServers(ctx.store);
+    const bool listed = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isThisServer(ctx, n); });
+    if (ctx.server.runtime && !ctx.server.runtime->self.name.empty() && !listed) {
+        names.push_back(ctx.server.runtime->self.name);
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    }
+    return names;
+}
+
+std::optional<ServerRecord> knownServer(CommandContext& ctx, const std::string& name) {
+    if (std::optional<ServerRecord> r = findServer(ctx.store, name)) return r;
+    if (isThisServer(ctx, name)) return ctx.server.runtime->self;
+    return std::nullopt;
+}
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+constexpr std::size_t kDefaultAuditRecords = 20;
+constexpr int kMaxTraceLevel = 9;
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// A decimal number in [low, high]; nullopt for anything else.
+std::optional<unsigned long> number(const std::string& text, unsigned long low, unsigned long high) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long v = std::stoul(text);
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+std::string utcTime(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+void fail(TaskReply& reply, std::uint32_t status, std::string line) {
+    reply.status = status;
+    reply.lines.push_back(std::move(line));
+}
+
+// --- the tasks ---
+
+struct Task {
+    const char* name;       // its words
+    const char* arguments;  // what follows them in a usage
+    const char* description;
+    std::size_t minArgs, maxArgs;
+    void (*run)(CommandContext& ctx, const Args& args, TaskReply& reply);
+};
+
+std::string usageOf(const Task& t) { return *t.arguments ? std::string(t.name) + " " + t.arguments : t.name; }
+
+void help(CommandContext& ctx, const Args& args, TaskReply& reply);
+
+// The components whose levels a task reads and sets, in the order they are shown.
+rv_svc_handle_t* const* traceHandles() {
+    static rv_svc_handle_t* const handles[] = {bca_svc_handle, rv_ras_svc_handle, oxmgrd_svc_handle, rvc_svc_handle,
+                                              nullptr};
+    return handles;
+}
+
+rv_svc_handle_t* traceHandle(const std::string& component) {
+    for (rv_svc_handle_t* const* h = traceHandles(); *h; ++h)
+        if (component == (*h)->component) return *h;
+    return nullptr;
+}
+
+int levelOf(rv_svc_handle_t* h, unsigned sub) {
+    const int level = h->level[sub].load(std::memory_order_relaxed);
+    return level == rv_svc_handle_t::kUnfilled ? rv_svc__debug_fillin2(h, sub) : level;
+}
+
+// In the trace configuration's own form: "bca = 4" for the level most sub-components have, then
+// "bca.1 = 9" for each that differs. The output list has every level, sub-component 0 first.
+void traceShow(CommandContext&, const Args&, TaskReply& reply) {
+    for (rv_svc_handle_t* const* h = traceHandles(); *h; ++h) {
+        int levels[rv_svc_handle_t::kSubs];
+        std::map<int, int> howMany;
+        for (unsigned sub = 0; sub < rv_svc_handle_t::kSubs; ++sub) {
+            levels[sub] = levelOf(*h, sub);
+            ++howMany[levels[sub]];
+            reply.out.add((*h)->component, AznAttrValue::number(static_cast<unsigned long>(levels[sub])));
+        }
+        const int common = std::max_element(howMany.begin(), howMany.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        reply.lines.push_back(std::string((*h)->component) + " = " + std::to_string(common));
+        for (unsigned sub = 0; sub < rv_svc_handle_t::kSubs; ++sub)
+            if (levels[sub] != common)
+                reply.lines.push_back(std::string((*h)->component) + "." + std::to_string(sub) + " = " +
+                                      std::to_string(levels[sub]));
+    }
+}
+
+void traceSet(CommandContext& ctx, const Args& args, TaskReply& reply) {
+    const std::string target = lower(args[0]);
+    const std::size_t dot = target.find('.');
+    rv_svc_handle_t* h = traceHandle(target.substr(0, dot));
+    std::optional<unsigned long> sub;
+    if (dot != std::string::npos) sub = number(target.substr(dot + 1), 0, rv_svc_handle_t::kSubs - 1);
+    std::optional<unsigned long> level = number(args[1], 0, kMaxTraceLevel);
+    if (!h || (dot != std::string::npos && !sub) || !level)
+        return fail(reply, kTaskInvalid,
+                    "trace set <component>[.<sub>] <level>: a component of bca, ras, oxmgrd, rvc; a sub-component "
+                    "0 to 31; a level 0 to 9");
+    rv_svc_set_level(h, sub ? static_cast<int>(*sub) : -1, static_cast<int>(*level));
+    const std::string set = target + " = " + std::to_string(*level);
+    reply.lines.push_back(set);
+    if (ctx.server.log) ctx.server.log->write("trace set %s principal=%s", set.c_str(), printable(ctx.principal.loginId).c_str());
+}
+
+void stats(CommandContext& ctx, const Args&, TaskReply& reply) {
+    const ServerRuntime* runtime = ctx.server.runtime;
+    const std::int64_t started = runtime ? runtime->startedAt : 0;
+    const std::int64_t uptime = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::time(nullptr)) - started);
+    const std::vector<CommandStats::Row> rows = runtime ? runtime->stats.rows() : std::vector<CommandStats::Row>{};
+    std::uint64_t total = 0;
+    for (const CommandStats::Row& row : rows) total += row.count;
+    reply.lines.push_back("since " + utcTime(started) + " (" + std::to_string(uptime) + " s): " +
+                          std::to_string(total) + " commands");
+    reply.out.add("uptime", AznAttrValue::number(static_cast<unsigned long>(uptime)));
+    for (const CommandStats::Row& row : rows) {
+        const oxcat::Command* command = oxcat::find(row.code);
+        const std::string name = command ? command->method : "code " + std::to_string(row.code);
+        char average[32];
+        std::snprintf(average, sizeof average, "%.3f", row.totalMs / static_cast<double>(row.count));
+        reply.lines.push_back(std::to_string(row.code) + " " + name + ": " + std::to_string(row.count) +
+                              " answered, " + std::to_string(row.failed) + " failed, " + average + " ms average");
+        reply.out.add(name, AznAttrValue::number(static_cast<unsigned long>(row.count)));
+        reply.out.add(name, AznAttrValue::number(static_cast<unsigned long>(row.failed)));
+    }
+}
+
+void audit(CommandContext& ctx, const Args& args, TaskReply& reply) {
+    std::optional<unsigned long> count = kDefaultAuditRecords;
+    if (!args.empty()) count = number(args[0], 1, ServerLog::kRecentLines);
+    if (!count) return fail(reply, kTaskInvalid, "audit [<count>]: a count of 1 to 1000");
+    if (!ctx.server.log) return;
+    for (std::string& line : ctx.server.log->recent(*count)) {
+        reply.out.add("record", AznAttrValue::string(line));
+        reply.lines.push_back(std::move(line));
+    }
+}
+
+void serverList(CommandContext& ctx, const Args&, TaskReply& reply) {
+    for (std::string& name : knownServers(ctx)) {
+        reply.out.add(oxattr::kServerId, AznAttrValue::string(name));
+        reply.lines.push_back(std::move(name));
+    }
+}
+
+void serverShow(CommandContext& ctx, const Args& args, TaskReply& reply) {
+    std::optional<ServerRecord> r = isValidDirectoryName(args[0]) ? knownServer(ctx, args[0]) : std::nullopt;
+    if (!r) return fail(reply, kServerUnknown, "no server " + printable(args[0]) + " is registered");
+    const std::pair<const char*, std::string> texts[] = {{oxattr::kServerId, r->name},
+                                                          {oxattr::kDescription, r->description},
+                                                          {oxattr::kUserId, r->principal},
+                                                          {oxattr::kHost, r->host}};
+    for (const auto& [name, value] : texts) {
+        reply.lines.push_back(std::string(name) + ": " + value);
+        reply.out.add(name, AznAttrValue::string(value));
+    }
+    const std::pair<const char*, std::uint32_t> numbers[] = {
+        {oxattr::kPort, r->port}, {oxattr::kMode, r->mode}, {oxattr::kVersion, r->version}, {oxattr::kListen, r->listen}};
+    for (const auto& [name, value] : numbers) {
+        reply.lines.push_back(std::string(name) + ": " + std::to_string(value));
+        reply.out.add(name, AznAttrValue::number(value));
+    }
+    if (isThisServer(ctx, r->name)) reply.lines.push_back("this is the management server answering");
+}
+
+constexpr Task kTasks[] = {
+    {"help", "[<task>]", "lists the tasks, or describes those whose name begins with <task>", 0, 2, help},
+    {"trace show", "", "shows this server's trace levels (components bca, ras, oxmgrd, rvc)", 0, 0, traceShow},
+    {"trace set", "<component>[.<sub>] <level>",
+     "sets a trace level (0 to 9) of this server, until it stops or the level is set again", 2, 2, traceSet},
+    {"stats", "", "counts the commands this server answered since it started, per command", 0, 0, stats},
+    {"audit", "[<count>]", "shows this server's most recent log records (default 20, at most 1000)", 0, 1, audit},
+    {"server list", "", "lists the servers registered in the domain", 0, 0, serverList},
+    {"server show", "<server>", "shows a registered server", 1, 1, serverShow},
+};
+
+// The number of leading words of text that name task; 0 when they do not.
+std::size_t matches(const Task& task, const Args& text) {
+    const Args name = words(task.name);
+    if (text.size() < name.size()) return 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(text[i]) != name[i]) return 0;
+    return name.size();
+}
+
+void help(CommandContext&, const Args& args, TaskReply& reply) {
+    for (const Task& t : kTasks) {
+        const Args name = words(t.name);
+        bool wanted = args.size() <= name.size();
+        for (std::size_t i = 0; wanted && i < args.size(); ++i) wanted = lower(args[i]) == name[i];
+        if (!wanted) continue;
+        reply.lines.push_back(usageOf(t) + " - " + t.description);
+        reply.out.add("task", AznAttrValue::string(usageOf(t)));
+    }
+    if (reply.lines.empty()) fail(reply, kTaskUnknown, "no task begins with that; help lists the tasks");
+}
+
+}  // namespace
+
+TaskReply runTask(CommandContext& ctx, const std::string& text) {
+    TaskReply reply;
+    const Args all = words(text);
+    const Task* task = nullptr;
+    std::size_t used = 0;
+    for (const Task& t : kTasks)
+        if (std::size_t n = matches(t, all); n > used) {
+            task = &t;
+            used = n;
+        }
+    if (!task) {
+        // A known first word: the task's arguments are wrong, say how they go.
+        for (const Task& t : kTasks)
+            if (!all.empty() && lower(all[0]) == words(t.name)[0]) fail(reply, kTaskInvalid, "usage: " + usageOf(t));
+        if (reply.lines.empty())
+            fail(reply, kTaskUnknown,
+                 (all.empty() ? std::string("no task given") : "unknown task " + printable(all[0])) +
+                     "; help lists the tasks");
+        return reply;
+    }
+    const Args args(all.begin() + static_cast<std::ptrdiff_t>(used), all.end());
+    if (args.size() < task->minArgs || args.size() > task->maxArgs) {
+        fail(reply, kTaskInvalid, "usage: " + usageOf(*task));
+        return reply;
+    }
+    task->run(ctx, args, reply);
+    return reply;
+}
+
+std::vector<std::string> taskUsages() {
+    std::vector<std::string> out;
+    for (const Task& t : kTasks) out.push_back(usageOf(t));
+    return out;
+}
+
+}  // namespace oxmgrd
