@@ -49,7 +49,7 @@ std::optional<SsoResource> namedResource(CommandContext& ctx, const RVObject& re
 // resourceCreate carries the type text "Web Resource"; an absent type means the same.
 template <SsoKind Kind>
 void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    if (Kind == SsoKind::WebResource) {
+    if constexpr (Kind == SsoKind::WebResource) {
         const std::string type = textOf(request, oxattr::kResourceType);
         if (!type.empty() && type != oxsso::kWebResource) return reply.addMsg(kSsoTypeInvalid);
     }
@@ -183,11 +183,17 @@ void deleteCredential(CommandContext& ctx, const RVObject& request, NamesRespons
     traceCredential("delete", *t, std::nullopt);
 }
 
+// The cipher of the server's master key; nullopt when the server has none.
+std::optional<SsoCipher> cipherOf(const CommandContext& ctx) {
+    if (!ctx.server.masterKey) return std::nullopt;
+    return std::optional<SsoCipher>(std::in_place, *ctx.server.masterKey);
+}
+
 // The stored password in clear, or nullopt with the refusal (naming the resource) in reply.
-std::optional<std::string> openPassword(CommandContext& ctx, const SsoCredential& c, NamesResponse& reply) {
+std::optional<std::string> openPassword(const std::optional<SsoCipher>& cipher, const SsoCredential& c,
+                                        NamesResponse& reply) {
     std::optional<std::string> password;
-    if (ctx.server.masterKey)
-        password = SsoCipher(*ctx.server.masterKey).open(c.sealedPassword, SsoCipher::context(c.principalRef, c.resourceRef));
+    if (cipher) password = cipher->open(c.sealedPassword, SsoCipher::context(c.principalRef, c.resourceRef));
     if (!password) refuse(reply, kSsoPasswordUnreadable, std::string(typeText(c.kind)) + " " + c.resourceName);
     return password;
 }
@@ -197,7 +203,7 @@ void showCredential(CommandContext& ctx, const RVObject& request, NamesResponse&
     if (!t) return;
     std::optional<SsoCredential> c = SsoStore(ctx.store).findCredential(t->user.id, t->resource.id);
     if (!c) return reply.addMsg(kSsoCredentialUnknown);
-    std::optional<std::string> password = openPassword(ctx, *c, reply);
+    std::optional<std::string> password = openPassword(cipherOf(ctx), *c, reply);
     if (!password) return;
     RVObject& out = reply.payload();
     out.addStringValue(oxattr::kResourceId, c->resourceName.c_str());
@@ -214,9 +220,10 @@ void listCredentials(CommandContext& ctx, const RVObject& request, NamesResponse
     if (!isValidDirectoryName(userId)) return reply.addMsg(kNameInvalid);
     std::optional<Principal> user = ctx.store.findPrincipal(userId);
     if (!user) return reply.addMsg(kUserUnknown);
+    const std::optional<SsoCipher> cipher = cipherOf(ctx);
     RVObject& out = reply.payload();
     for (const SsoCredential& c : SsoStore(ctx.store).credentialsOf(user->id)) {
-        std::optional<std::string> password = openPassword(ctx, c, reply);
+        std::optional<std::string> password = openPassword(cipher, c, reply);
         if (!password) {
             out.clear();
             return;

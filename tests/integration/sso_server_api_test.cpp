@@ -289,6 +289,10 @@ TEST_F(SsoServerApi, ABackEndPasswordIsInClearNowhereOnTheServer) {
     ASSERT_EQ(codeOf(oxadmin_ssocred_get(admin_, "vault", OXADMIN_SSOCRED_SSOWEB, "sue", &cred, &rsp), rsp), 0u);
     EXPECT_EQ(std::string(oxadmin_ssocred_getssopassword(cred)), secret);  // it was kept, and is given back
     oxadmin_free(cred);
+    // A bind while every level is 9: the login password is not traced either.
+    oxadmin_context other = login("sue", "Strong-pass-1");
+    ASSERT_NE(other, nullptr);
+    logout(other);
 
     rv_svc_set_level(bca_svc_handle, -1, 0);
     rv_svc_set_file(nullptr);
@@ -309,10 +313,11 @@ TEST_F(SsoServerApi, ABackEndPasswordIsInClearNowhereOnTheServer) {
     const std::string serverTrace = server_->readFile(server_->dataDir() + "/../serve.err");
     EXPECT_NE(serverTrace.find("sso credential create: user=sue resource=vault"), std::string::npos) << serverTrace;
     EXPECT_NE(serverTrace.find("resourcepassword=***"), std::string::npos);
-    EXPECT_EQ(serverTrace.find(secret), std::string::npos);
     const std::string libraryTrace = server_->readFile(clientTrace);
     EXPECT_NE(libraryTrace.find("oxadmin_ssocred_create"), std::string::npos);
-    EXPECT_EQ(libraryTrace.find(secret), std::string::npos);
+    for (const std::string& trace : {serverTrace, libraryTrace})
+        for (const std::string& password : {secret, std::string("Strong-pass-1")})
+            EXPECT_EQ(trace.find(password), std::string::npos) << password;
     std::remove(clientTrace.c_str());
 }
 

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <oxadmin/azn.h>
+#include <algorithm>
+#include <array>
 
 namespace {
 
