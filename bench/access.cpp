@@ -2,11 +2,14 @@
 //   BM_AccessEndToEnd   oxadmin_protobj_multiaccess against a live oxmgrd: the library's frame,
 //                       the codec, TLS, the server's session, the decisions and their
 //                       explanations, and back into 10,000 result handles
+//   BM_ServerCommand    what oxmgrd does per batch without the transport: decode, dispatch in a
+//                       read transaction (snapshot, decisions, explanations), encode the reply
 //   BM_EngineDecide     the decision engine alone on the same snapshot and requests, in process
 //   BM_EngineExplain    the same plus the explanation (objperminfo) the server builds per result
 //   BM_SnapshotBuild    reading the whole policy from the store into a snapshot: what the first
 //                       access check after a policy change pays
-// Each reports checks/s; compare BM_AccessEndToEnd with BM_EngineDecide of the same run. The tree:
+// Each reports checks/s; compare BM_AccessEndToEnd with BM_EngineDecide of the same run (and with
+// BM_ServerCommand to see how much of the rest is the server's). The tree:
 // the root with an ACL, 10 object spaces (each with a POP; 5 of them with a rule), 100 directories
 // per space (every 10th with one of 10 ACLs), 99 files per directory. Requests: 90% files, 10%
 // names below a file that do not exist (they take its policy); permissions r, x, Tl, rx.

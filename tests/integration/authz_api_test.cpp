@@ -383,8 +383,9 @@ TEST_F(AuthzApi, RulesAreCheckedByTheServer) {
     // A text that does not parse is refused with a message that says where.
     ASSERT_EQ(oxadmin_authzrule_setruletext(admin_, "staff-only", "user.id == (", &rsp), OXADMIN_FALSE);
     EXPECT_EQ(oxadmin_response_getcode(rsp, 0), kRuleInvalid);
-    const char* why = oxadmin_response_getmessage(rsp, 0);
+    char* why = oxadmin_response_getmessage(rsp, 0);
     EXPECT_NE(std::string(why ? why : "").find("column"), std::string::npos) << (why ? why : "");
+    oxadmin_free(why);
     oxadmin_free(rsp);
     rsp = nullptr;
 
