@@ -3,6 +3,7 @@
 #include "oxmgrd/directory_names.h"
 
 #include <algorithm>
+#include <string>
 
 namespace oxmgrd {
 
@@ -10,16 +11,14 @@ namespace {
 
 std::int64_t i64(std::uint32_t v) { return static_cast<std::int64_t>(v); }
 
-}  // namespace
-
-void restoreServer(Store& store, const ServerRecord& r, std::int64_t registeredAt) {
+// Inserts the record, or on a taken name updates the columns onConflict lists (fixed text).
+void upsert(Store& store, const ServerRecord& r, std::int64_t registeredAt, const char* onConflict) {
+    const std::string sql =
+        std::string("INSERT INTO servers (name, description, principal, host, port, mode, version, listen,"
+                    " registered_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT (name) DO UPDATE SET ") +
+        onConflict;
     store.db()
-        .prepare(
-            "INSERT INTO servers (name, description, principal, host, port, mode, version, listen, registered_at)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
-            " ON CONFLICT (name) DO UPDATE SET name = excluded.name, description = excluded.description,"
-            " principal = excluded.principal, host = excluded.host, port = excluded.port, mode = excluded.mode,"
-            " version = excluded.version, listen = excluded.listen, registered_at = excluded.registered_at")
+        .prepare(sql.c_str())
         .bind(1, r.name)
         .bind(2, r.description)
         .bind(3, r.principal)
@@ -32,23 +31,20 @@ void restoreServer(Store& store, const ServerRecord& r, std::int64_t registeredA
         .run();
 }
 
+}  // namespace
+
+void restoreServer(Store& store, const ServerRecord& r, std::int64_t registeredAt) {
+    upsert(store, r, registeredAt,
+           "name = excluded.name, description = excluded.description, principal = excluded.principal,"
+           " host = excluded.host, port = excluded.port, mode = excluded.mode, version = excluded.version,"
+           " listen = excluded.listen, registered_at = excluded.registered_at");
+}
+
+// A restart keeps what an administrator set (description, principal) and refreshes the rest.
 void registerSelf(Store& store, const ServerRecord& r, std::int64_t registeredAt) {
-    store.db()
-        .prepare(
-            "INSERT INTO servers (name, description, principal, host, port, mode, version, listen, registered_at)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
-            " ON CONFLICT (name) DO UPDATE SET host = excluded.host, port = excluded.port, mode = excluded.mode,"
-            " version = excluded.version, listen = excluded.listen, registered_at = excluded.registered_at")
-        .bind(1, r.name)
-        .bind(2, r.description)
-        .bind(3, r.principal)
-        .bind(4, r.host)
-        .bind(5, i64(r.port))
-        .bind(6, i64(r.mode))
-        .bind(7, i64(r.version))
-        .bind(8, std::int64_t{r.listen})
-        .bind(9, registeredAt)
-        .run();
+    upsert(store, r, registeredAt,
+           "host = excluded.host, port = excluded.port, mode = excluded.mode, version = excluded.version,"
+           " listen = excluded.listen, registered_at = excluded.registered_at");
 }
 
 std::optional<ServerRecord> findServer(Store& store, const std::string& name) {
