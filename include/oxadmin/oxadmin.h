@@ -728,9 +728,9 @@ OXADMIN_API azn_attrlist_h_t oxadmin_accessOutdata_getPermInfo(oxadmin_accessOut
 #define OXADMIN_ACCESS_PERMITTED 1u
 
 /* ===== Domains ===============================================================================
- * The secure domains known to the management server. Creating, deleting and listing them is for
- * the administrators of the management domain (see oxadmin_context_domainismanagement); the
- * server refuses others with a message in the response. A domain handle is a snapshot released
+ * The secure domains known to the management server. Every domain operation is for the
+ * administrators of the management domain, logged in there (see
+ * oxadmin_context_domainismanagement); the server refuses others with a message in the response. A domain handle is a snapshot released
  * with oxadmin_free. Passwords never appear in trace output. */
 
 /* Creates a domain with its first administrator adminid/password; description may be NULL. */
@@ -819,9 +819,10 @@ OXADMIN_API const char* oxadmin_ssocred_getssouser(oxadmin_ssocred ssocred);
 OXADMIN_API const char* oxadmin_ssocred_getssopassword(oxadmin_ssocred ssocred);
 
 /* ===== Server tasks ==========================================================================
- * Servers registered with the management server accept administrative tasks: a command text the
- * management server relays to the named server, whose administration plug-in answers with result
- * lines and, optionally, output attributes. indata and outdata are attribute-list handles the
+ * Servers registered with the management server accept administrative tasks: a command text for
+ * the named server (an empty name: the management server itself, which answers its own tasks:
+ * "help" lists them), whose administration plug-in answers with result lines and, optionally,
+ * output attributes. A task for another server that cannot be reached is refused with a status. indata and outdata are attribute-list handles the
  * caller creates and deletes (NULL: none); outdata receives the returned attributes. When the
  * plug-in reports a failure the result is OXADMIN_FALSE with the messages 0x14C011CE and the
  * plug-in's status, and the result lines and output attributes are still delivered. */
