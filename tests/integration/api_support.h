@@ -1,4 +1,4 @@
-// What the C API tests share: reading a call's status and taking returned lists.
+// What the C API tests share: reading a call's status, taking returned lists, logging in and out.
 #pragma once
 
 #include <oxadmin/oxadmin.h>
@@ -26,6 +26,27 @@ inline std::vector<std::string> take(unsigned count, char** items) {
     }
     oxadmin_free(items);
     return out;
+}
+
+// A UTF-8 context for user on the server of rvConf, logged in to domain (NULL: the configured
+// one); NULL with the login's status in status when it fails.
+inline oxadmin_context openContext(const std::string& rvConf, const std::string& user, const std::string& password,
+                                   const char* domain, unsigned& status) {
+    oxadmin_context ctx = nullptr;
+    oxadmin_response rsp = nullptr;
+    status = codeOf(oxadmin_context_create3(user.c_str(), password.c_str(), domain, "UTF8", nullptr, 0, nullptr,
+                                            nullptr, rvConf.c_str(), &ctx, &rsp),
+                    rsp);
+    return ctx;
+}
+
+// Logs ctx out and releases it (NULL is ignored).
+inline void closeContext(oxadmin_context ctx) {
+    if (!ctx) return;
+    oxadmin_response rsp = nullptr;
+    oxadmin_context_delete(ctx, &rsp);
+    oxadmin_free(rsp);
+    oxadmin_free(ctx);
 }
 
 }  // namespace oxmgrd_it

@@ -48,25 +48,14 @@ protected:
     // A context logged in to domain (NULL: the configured one), or NULL with the status.
     static oxadmin_context login(const std::string& user, const std::string& password, const char* domain,
                                  unsigned& status) {
-        oxadmin_context ctx = nullptr;
-        oxadmin_response rsp = nullptr;
-        status = codeOf(oxadmin_context_create3(user.c_str(), password.c_str(), domain, "UTF8", nullptr, 0, nullptr,
-                                                nullptr, rvConf_.c_str(), &ctx, &rsp),
-                        rsp);
-        return ctx;
+        return openContext(rvConf_, user, password, domain, status);
     }
     static unsigned loginStatus(const std::string& user, const std::string& password, const char* domain) {
         unsigned status = 0;
         logout(login(user, password, domain, status));
         return status;
     }
-    static void logout(oxadmin_context ctx) {
-        if (!ctx) return;
-        oxadmin_response rsp = nullptr;
-        oxadmin_context_delete(ctx, &rsp);
-        oxadmin_free(rsp);
-        oxadmin_free(ctx);
-    }
+    static void logout(oxadmin_context ctx) { closeContext(ctx); }
 
     static unsigned create(oxadmin_context ctx, const char* domain, const char* admin = "dom_admin",
                            const char* password = "Dom-pass-1", const char* description = nullptr) {

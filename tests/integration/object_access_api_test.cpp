@@ -45,21 +45,12 @@ protected:
     }
 
     static oxadmin_context login(const std::string& user, const std::string& password) {
-        oxadmin_context ctx = nullptr;
-        oxadmin_response rsp = nullptr;
-        EXPECT_EQ(codeOf(oxadmin_context_create3(user.c_str(), password.c_str(), nullptr, "UTF8", nullptr, 0, nullptr,
-                                                 nullptr, rvConf_.c_str(), &ctx, &rsp),
-                         rsp),
-                  0u)
-            << user;
+        unsigned status = 0;
+        oxadmin_context ctx = openContext(rvConf_, user, password, nullptr, status);
+        EXPECT_EQ(status, 0u) << user;
         return ctx;
     }
-    static void logout(oxadmin_context ctx) {
-        oxadmin_response rsp = nullptr;
-        oxadmin_context_delete(ctx, &rsp);
-        oxadmin_free(rsp);
-        oxadmin_free(ctx);
-    }
+    static void logout(oxadmin_context ctx) { closeContext(ctx); }
     static void ok(oxadmin_boolean result, oxadmin_response& rsp, const char* what) {
         EXPECT_EQ(codeOf(result, rsp), 0u) << what;
     }
