@@ -2,8 +2,8 @@
 //   BM_AccessEndToEnd   oxadmin_protobj_multiaccess against a live oxmgrd: the library's frame,
 //                       the codec, TLS, the server's session, the decisions and their
 //                       explanations, and back into 10,000 result handles
-//   BM_ServerCommand    what oxmgrd does per batch without the transport: decode, dispatch in a
-//                       read transaction (snapshot, decisions, explanations), encode the reply
+//   BM_ServerCommand    what oxmgrd does per batch without the transport: read the command, run it
+//                       in a read transaction (snapshot, decisions, explanations), write the reply
 //   BM_EngineDecide     the decision engine alone on the same snapshot and requests, in process
 //   BM_EngineExplain    the same plus the explanation (objperminfo) the server builds per result
 //   BM_SnapshotBuild    reading the whole policy from the store into a snapshot: what the first
@@ -214,6 +214,10 @@ void BM_ServerCommand(benchmark::State& state) {
     const oxmgrd::ServerIdentity identity{"Default", "bench", nullptr, &cache};
     const oxmgrd::Caller caller{"127.0.0.1", oxmgrd::kPasswordAuthLevel};
     for (auto _ : state) {
+        // The road of oxmgrd's session: the encoded form when the command has one.
+        if (oxmgrd::Dispatcher::standard().executeEncoded(*f.store, admin, identity, oxcmd::kObjectAccess, request,
+                                                          reply, status, caller))
+            continue;
         NamesCmd decoded;
         decoded.decode(request, status);
         NamesResponse response;

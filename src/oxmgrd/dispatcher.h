@@ -14,6 +14,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace oxmgrd {
 
@@ -57,12 +58,19 @@ struct CommandContext {
 // rolls the transaction back.
 using CommandHandler = void (*)(CommandContext& ctx, const RVObject& request, NamesResponse& reply);
 
+// The same command read and answered straight from and to its encoded bytes, for batches too
+// large to build as records. Returns false, having written nothing, when the request is not in
+// the shape it reads; the record handler then takes it.
+using EncodedHandler = bool (*)(CommandContext& ctx, const std::vector<std::uint8_t>& request,
+                                std::vector<std::uint8_t>& reply, std::uint32_t& status);
+
 struct CommandSpec {
     std::uint32_t code;
     const char* name;
     Access access;
     bool writes;  // takes the store's write lock up front
     CommandHandler handler;
+    EncodedHandler encoded = nullptr;  // only for reads whose access rule does not look at the request
 };
 
 // The access rule of the catalogue's Access.
@@ -78,9 +86,9 @@ constexpr Access accessOf(oxcat::Access access) {
 
 // A row whose name, access rule and write flag are the command catalogue's; a code the catalogue
 // does not hold fails to compile where the row is constexpr.
-constexpr CommandSpec catalogued(std::uint32_t code, CommandHandler handler) {
+constexpr CommandSpec catalogued(std::uint32_t code, CommandHandler handler, EncodedHandler encoded = nullptr) {
     const oxcat::Command& row = *oxcat::find(code);
-    return CommandSpec{code, row.method, accessOf(row.access), row.modifies, handler};
+    return CommandSpec{code, row.method, accessOf(row.access), row.modifies, handler, encoded};
 }
 
 class Dispatcher {
@@ -98,7 +106,20 @@ public:
     std::uint32_t execute(Store& store, const Principal& principal, const ServerIdentity& server, const NamesCmd& cmd,
                           NamesResponse& reply, const Caller& caller = Caller{}) const;
 
+    // The same for an encoded request whose command has an encoded handler: true with the
+    // encoded reply and its first status; false (nothing done) when the command has none or the
+    // request is not in its shape, and execute() must take it.
+    bool executeEncoded(Store& store, const Principal& principal, const ServerIdentity& server, std::uint32_t code,
+                        const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply,
+                        std::uint32_t& status, const Caller& caller = Caller{}) const;
+
 private:
+    // The transaction, the access rule and the store-failure reply every command shares; body
+    // runs the handler and returns the reply's first status.
+    template <typename Body>
+    std::uint32_t run(const CommandSpec& spec, Store& store, const Principal& principal, const ServerIdentity& server,
+                      const RVObject& request, const Caller& caller, NamesResponse& refusal, Body body) const;
+
     std::map<std::uint32_t, const CommandSpec*> byCode_;
 };
 

@@ -7,6 +7,7 @@
 #include "oxmgrd/server_tasks.h"
 #include "oxmgrd/status.h"
 #include "runtime/mts/client.h"
+#include "runtime/names/codec.h"
 #include "runtime/svc/trace.h"
 
 #include <chrono>
@@ -18,6 +19,13 @@ namespace {
 
 // What the client library sends as the domain when it was given none.
 constexpr const char* kNoDomainMarker = "ByyqKqaruEyEusakjv";
+
+// The command code of an encoded command, read before it is decoded (0 when too short to hold one;
+// the decoder judges the rest).
+std::uint32_t peekCode(const std::vector<std::uint8_t>& request) {
+    constexpr std::size_t at = names_codec::kHeaderBytes;
+    return request.size() >= at + 4 ? wire::load_le<std::uint32_t>(request.data() + at) : 0;
+}
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -180,15 +188,20 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
     NamesResponse response;
     std::uint32_t status = 0;
     std::uint32_t code = 0;
-    if (!cmd.decode(request, status)) {
-        response.addMsg(status);
-    } else {
-        code = cmd.getCode();
-        // A delegated command runs at the level of the session that sends it.
-        status = server_.dispatcher->execute(*store_, principal, domain_->identity(), cmd, response, caller_);
-    }
     std::uint32_t encodeStatus = 0;
-    response.encode(reply, encodeStatus);
+    // A delegated command runs at the level of the session that sends it.
+    if (server_.dispatcher->executeEncoded(*store_, principal, domain_->identity(), peekCode(request), request, reply,
+                                           status, caller_)) {
+        code = peekCode(request);
+    } else {
+        if (!cmd.decode(request, status)) {
+            response.addMsg(status);
+        } else {
+            code = cmd.getCode();
+            status = server_.dispatcher->execute(*store_, principal, domain_->identity(), cmd, response, caller_);
+        }
+        response.encode(reply, encodeStatus);
+    }
     const double duration = millisecondsSince(start);
     if (server_.identity.runtime) server_.identity.runtime->stats.record(code, status ? status : encodeStatus, duration);
     const std::string as = principal.id == principal_->id ? "" : " sender=" + printable(principal_->loginId);

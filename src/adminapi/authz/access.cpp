@@ -3,33 +3,51 @@
 #include "adminapi/authz/access.h"
 
 #include "adminapi/authz/protobj_call.h"
+#include "adminapi/commands/access_batch.h"
 #include "adminapi/commands/catalog.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "runtime/azn/attrlist.h"
+#include "runtime/names/codec.h"
 
 #include <oxadmin/oxadmin.h>
 
-#include <new>
+#include <deque>
+#include <string_view>
+#include <vector>
 
-oxadmin_accessOutdata_s::oxadmin_accessOutdata_s(const RVObject& result, const char* codesetName)
-    : soxadmin_handle(result, ZUTF8String_6_0()), codeset(codesetName) {
-    if (azn_attrlist_create(&permInfo) != AZN_S_COMPLETE) throw std::bad_alloc();
-    try {
-        if (auto* list = static_cast<AznAttrList*>(azn_handle_resolve(permInfo)))
-            object.attrListValue(oxattr::kObjPermInfo, *list);
-    } catch (...) {
-        azn_attrlist_delete(&permInfo);  // the destructor will not run
-        throw;
-    }
-}
+oxadmin_accessOutdata_s::oxadmin_accessOutdata_s(std::uint32_t statusCode, std::uint32_t outcomeValue,
+                                                 std::shared_ptr<const AznAttrList> permInfo, const char* codesetName)
+    : soxadmin_handle(RVObject(), ZUTF8String_6_0()),
+      status(statusCode),
+      outcome(outcomeValue),
+      info(std::move(permInfo)),
+      codeset(codesetName) {}
 
 oxadmin_accessOutdata_s::~oxadmin_accessOutdata_s() {
-    if (permInfo != AZN_C_INVALID_HANDLE) azn_attrlist_delete(&permInfo);
+    if (permInfo_ != AZN_C_INVALID_HANDLE) azn_attrlist_delete(&permInfo_);
+}
+
+azn_attrlist_h_t oxadmin_accessOutdata_s::permInfoHandle() {
+    std::call_once(made_, [this] {
+        azn_attrlist_h_t h = AZN_C_INVALID_HANDLE;
+        if (azn_attrlist_create(&h) != AZN_S_COMPLETE) return;
+        if (auto* list = static_cast<AznAttrList*>(azn_handle_resolve(h))) {
+            try {
+                *list = *info;
+            } catch (...) {
+                azn_attrlist_delete(&h);
+                return;
+            }
+        }
+        permInfo_ = h;
+    });
+    return permInfo_;
 }
 
 namespace {
 
-// The request for one object: the name and the permission only when given, the application
-// context when the caller passed one that resolves.
+// The request for one object in the record form: the name and the permission only when given,
+// the application context when the caller passed one that resolves.
 RVObject request(const OxApiCall& call, const char* objid, const char* permission, azn_attrlist_h_t* appcontext) {
     RVObject r;
     if (*objid) r.addStringValue(oxattr::kObjResource, call.in(objid));
@@ -46,6 +64,78 @@ void releaseResults(oxadmin_accessOutdata* results, int built) {
     oxadmin_free(results);
 }
 
+// The results of a reply in the record form.
+std::vector<oxaccess::Result> resultsOf(const RVObject& answer) {
+    std::vector<oxaccess::Result> results(answer.length(oxattr::kAccessObject));
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        RVObject record;
+        answer.objectValue(oxattr::kAccessObject, record, static_cast<unsigned>(i));
+        auto info = std::make_shared<AznAttrList>();
+        record.attrListValue(oxattr::kObjPermInfo, *info);
+        results[i] = {record.integerValue(oxattr::kObjStatus), record.integerValue(oxattr::kObjAuthzOutcome),
+                      std::move(info)};
+    }
+    return results;
+}
+
+// The batch sent in the record form.
+void sendRecords(const OxApiCall& call, oxadmin_context ctx, const char** objids, const char** permissions,
+                 azn_attrlist_h_t** appcontext, unsigned n, std::vector<oxaccess::Result>& results,
+                 OXCmdResponse& reply) {
+    ZArrayList_6_0 requests(n);
+    for (unsigned int i = 0; i < n; ++i)
+        requests.add(new RVObject(request(call, objids[i], permissions[i], appcontext ? appcontext[i] : nullptr)));
+    RVObject answer;
+    ctx->protocol->objectMultiAccess(requests, answer, reply);
+    if (reply.isOk()) results = resultsOf(answer);
+}
+
+// The batch written and read as bytes (commands/access_batch.h), the same command without a
+// record per object; false when the protocol does not carry bytes.
+bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids, const char** permissions,
+                 azn_attrlist_h_t** appcontext, unsigned n, std::vector<oxaccess::Result>& results,
+                 OXCmdResponse& reply) {
+    // Names and permissions go as UTF-8 converted from the local code page: ASCII is the same in
+    // both and is sent as it stands.
+    std::deque<ZUTF8String_6_0> converted;
+    auto utf8 = [&](const char* text) -> std::string_view {
+        std::string_view v(text);
+        for (unsigned char c : v)
+            if (c >= 0x80) {
+                const ZUTF8String_6_0& s = converted.emplace_back(call.in(text));
+                return {s.getChars(), s.length()};
+            }
+        return v;
+    };
+    std::vector<oxaccess::Request> requests(n);
+    for (unsigned i = 0; i < n; ++i) {
+        requests[i].object = utf8(objids[i]);
+        requests[i].permission = utf8(permissions[i]);
+        if (appcontext && appcontext[i])
+            requests[i].context = static_cast<const AznAttrList*>(azn_handle_resolve(*appcontext[i]));
+    }
+    std::vector<std::uint8_t> answer;
+    std::uint32_t status = ctx->protocol->objectMultiAccessEncoded(requests, answer);
+    if (status == OX_STATUS_NOT_SUPPORTED) return false;
+    if (status == 0) {
+        switch (oxaccess::decodeReply(answer.data(), answer.size(), reply, results, status)) {
+            case oxaccess::ReplyShape::Read: return true;
+            case oxaccess::ReplyShape::Invalid: break;
+            case oxaccess::ReplyShape::Other: {
+                RVObject payload;
+                status = names_codec::decodeResponse(answer.data(), answer.size(), reply, payload);
+                if (status == 0 && reply.isOk()) results = resultsOf(payload);
+                break;
+            }
+        }
+    }
+    if (status != 0) {
+        reply = OXCmdResponse();
+        reply.addMsg(status);
+    }
+    return true;
+}
+
 }  // namespace
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, const char** objids,
@@ -60,19 +150,17 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, con
     const auto n = static_cast<unsigned int>(count);
     if (!oxAllSet(objids, n) || !oxAllSet(permissions, n)) return call.fail();
 
-    ZArrayList_6_0 requests(n);
-    for (unsigned int i = 0; i < n; ++i)
-        requests.add(new RVObject(request(call, objids[i], permissions[i], appcontext ? appcontext[i] : nullptr)));
-    RVObject answer;
+    std::vector<oxaccess::Result> answers;
     OXCmdResponse reply;
-    ctx->protocol->objectMultiAccess(requests, answer, reply);
+    if (!sendEncoded(call, ctx, objids, permissions, appcontext, n, answers, reply))
+        sendRecords(call, ctx, objids, permissions, appcontext, n, answers, reply);
     if (!reply.isOk()) {
         OX_TRACE_CALL(call, "API EXIT:oxadmin_protobj_multiaccess()");
         return call.finish(reply);
     }
 
     // A result per request, or none: a shorter or longer answer cannot be matched to the objects.
-    if (answer.length(oxattr::kAccessObject) != n) {
+    if (answers.size() != n) {
         OX_TRACE_CALL(call,
                       "API EXIT: oxadmin_protobj_multiaccess() returned length returned by server and count does not "
                       "match.\n");
@@ -84,10 +172,11 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, con
         OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_multiaccess() returned OXADMIN_FALSE, *outdata is NULL\n");
         return OXADMIN_FALSE;
     }
+    const char* codeset = oxCodesetOf(ctx);
     for (unsigned int i = 0; i < n; ++i) {
-        RVObject result;
-        answer.objectValue(oxattr::kAccessObject, result, i);
-        results[i] = oxMakeHandle<oxadmin_accessOutdata_s>(oxadmin_accessOutdata_s::kClass, result, oxCodesetOf(ctx));
+        oxaccess::Result& a = answers[i];
+        results[i] = oxMakeHandle<oxadmin_accessOutdata_s>(oxadmin_accessOutdata_s::kClass, a.status, a.outcome,
+                                                           std::move(a.permInfo), codeset);
         if (!results[i]) {
             releaseResults(results, static_cast<int>(i));
             OX_TRACE_CALL(call,
@@ -122,18 +211,18 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_access(oxadmin_context ctx, const ch
 OXADMIN_API unsigned int oxadmin_accessOutdata_getAccessResult(oxadmin_accessOutdata outdata) {
     const OxApiCall call(OxFamily::ProtObj, "oxadmin_accessOutdata_getAccessResult", nullptr, nullptr);
     OX_TRACE_CALL(call, "API ENTRY/EXIT:                            oxadmin_accessOutdata_getAccessResult()");
-    return outdata ? outdata->object.integerValue(oxattr::kObjAuthzOutcome) : OXADMIN_ACCESS_DENIED;
+    return outdata ? outdata->outcome : OXADMIN_ACCESS_DENIED;
 }
 
 OXADMIN_API oxadmin_response oxadmin_accessOutdata_getResponseInfo(oxadmin_accessOutdata outdata) {
     const OxApiCall call(OxFamily::ProtObj, "oxadmin_accessOutdata_getResponseInfo", nullptr, nullptr);
     OX_TRACE_CALL(call, "API ENTRY/EXIT:                            oxadmin_accessOutdata_getResponseInfo()");
     if (!outdata) return nullptr;
-    return oxFailureResponse(outdata->object.integerValue(oxattr::kObjStatus), outdata->codeset.getChars());
+    return oxFailureResponse(outdata->status, outdata->codeset.getChars());
 }
 
 OXADMIN_API azn_attrlist_h_t oxadmin_accessOutdata_getPermInfo(oxadmin_accessOutdata outdata) {
     const OxApiCall call(OxFamily::ProtObj, "oxadmin_accessOutdata_getPermInfo", nullptr, nullptr);
     OX_TRACE_CALL(call, "API ENTRY/EXIT:                            oxadmin_accessOutdata_getPermInfo()");
-    return outdata ? outdata->permInfo : AZN_C_INVALID_HANDLE;
+    return outdata ? outdata->permInfoHandle() : AZN_C_INVALID_HANDLE;
 }

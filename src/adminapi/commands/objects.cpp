@@ -1,4 +1,5 @@
 // The object-space, protected-object and access commands.
+#include "adminapi/commands/access_batch.h"
 #include "adminapi/commands/catalog.h"
 #include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
@@ -193,6 +194,13 @@ void commandProtocol::objectAccess(const ZUTF8String_6_0& resource, const ZUTF8S
 void commandProtocol::objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kObjectAccess>(oxreq::Records{requests}, localeName());
     exchange(cmd, &out, rsp);
+}
+
+std::uint32_t commandProtocol::objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
+                                                        std::vector<std::uint8_t>& reply) {
+    std::vector<std::uint8_t> command;
+    if (std::uint32_t status = oxaccess::encodeRequest(requests, localeName().str(), command)) return status;
+    return sendEncoded(oxcmd::kObjectAccess, command, reply);
 }
 
 void commandProtocol::objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,

@@ -13,9 +13,11 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 struct soxadmin_handle {
     soxadmin_handle(const RVObject& obj, const ZUTF8String_6_0& scopeName) : object(obj), scope(scopeName) {}
+    soxadmin_handle(RVObject&& obj, const ZUTF8String_6_0& scopeName) : object(std::move(obj)), scope(scopeName) {}
     virtual ~soxadmin_handle() = default;
     soxadmin_handle(const soxadmin_handle&) = delete;
     soxadmin_handle& operator=(const soxadmin_handle&) = delete;

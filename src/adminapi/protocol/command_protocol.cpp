@@ -99,6 +99,17 @@ OXCmdResponse* commandProtocol::sendCommand(NamesCmd* cmd) {
     return reply;
 }
 
+std::uint32_t commandProtocol::sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
+                                           std::vector<std::uint8_t>& reply) {
+    if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) return OX_STATUS_NOT_SUPPORTED;
+    if (canDispatchCommand(static_cast<unsigned short>(code & 0xFFFFu)) != 1) return OX_STATUS_NOT_SUPPORTED;
+    return carryEncoded(request, reply);
+}
+
+std::uint32_t commandProtocol::carryEncoded(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>&) {
+    return OX_STATUS_NOT_SUPPORTED;
+}
+
 void commandProtocol::checkAZNAdminSvcStatus(const char* service, NamesResponse& reply) {
     std::string name = std::string(service ? service : "") + azn_admin_svc_pluginstatus;
     std::uint32_t status = reply.payload().integerValue(name.c_str(), 0, nullptr);

@@ -7,11 +7,16 @@
 #include <oxadmin/zutil.h>
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 class NamesCmd;
 class NamesResponse;
 class OXCmdResponse;
 class RVObject;
+namespace oxaccess {  // commands/access_batch.h
+struct Request;
+}  // namespace oxaccess
 namespace oxpol {  // commands/policy_values.h
 enum class Kind : std::uint8_t;
 struct Value;
@@ -46,6 +51,13 @@ public:
     // traces the reply. Never NULL; the caller deletes the reply.
     OXCmdResponse* sendCommand(NamesCmd* cmd);
     static OXCmdResponse* errorResponse(std::uint32_t status);
+
+    // The same road for a command its caller encodes and whose reply it reads itself (batches
+    // of thousands of records): 0 with the encoded reply, or a status. OX_STATUS_NOT_SUPPORTED
+    // when this protocol does not carry bytes, or when command traces are on (they show
+    // commands as records): the caller then sends the command through sendCommand.
+    std::uint32_t sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
+                              std::vector<std::uint8_t>& reply);
 
     // Appends 0x14C011CE and the plug-in status to reply when the server reported a non-zero
     // "<service><azn_admin_svc_pluginstatus>" integer.
@@ -258,6 +270,10 @@ public:
                       std::uint32_t& status, OXCmdResponse& rsp);
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
+    // The same batch encoded without a record per object (commands/access_batch.h): 0 with the
+    // encoded reply, OX_STATUS_NOT_SUPPORTED when it must go as records, or another status.
+    std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
+                                           std::vector<std::uint8_t>& reply);
     void objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,
                            azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
 
@@ -340,6 +356,8 @@ public:
 protected:
     // Sends cmd and copies the reply's payload into payload (when ok) and the reply into rsp.
     void exchange(NamesCmd& cmd, RVObject* payload, OXCmdResponse& rsp);
+    // Carries encoded bytes for sendEncoded; this base carries none.
+    virtual std::uint32_t carryEncoded(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply);
 
 private:
     ZUTF8String_6_0 domain_;

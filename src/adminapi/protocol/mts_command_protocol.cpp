@@ -122,12 +122,24 @@ OXCmdResponse* MTSCommandProtocol::dispatchCommand(NamesCmd* cmd) {
     int length = 0;
     unsigned char* encoded = nullptr;
     if (std::uint32_t status = marshall(cmd, length, encoded); status != 0) return errorResponse(status);
-    ZResourceLock_6_0 guard(lock_);
-    MTSBuffer request(adminBufferId(), 0, nullptr);
-    request.setBufferNoCopy(encoded, static_cast<std::size_t>(length));
     MTSBuffer reply;
-    std::uint32_t status = delCredSet_ ? transport_->callAsCred(delCred_, request, reply) : transport_->call(request, reply);
+    std::uint32_t status = call(encoded, static_cast<std::size_t>(length), reply);
     std::free(encoded);
     if (status != 0) return errorResponse(status);
     return unmarshall(static_cast<int>(reply.getLength()), reply.getBuffer());
+}
+
+std::uint32_t MTSCommandProtocol::carryEncoded(const std::vector<std::uint8_t>& request,
+                                               std::vector<std::uint8_t>& reply) {
+    MTSBuffer answer;
+    if (std::uint32_t status = call(request.data(), request.size(), answer)) return status;
+    reply = answer.take();
+    return 0;
+}
+
+std::uint32_t MTSCommandProtocol::call(const std::uint8_t* encoded, std::size_t length, MTSBuffer& reply) {
+    ZResourceLock_6_0 guard(lock_);
+    MTSBuffer request(adminBufferId(), 0, nullptr);
+    request.setBufferNoCopy(encoded, length);
+    return delCredSet_ ? transport_->callAsCred(delCred_, request, reply) : transport_->call(request, reply);
 }

@@ -46,7 +46,13 @@ public:
     OXCmdResponse* dispatchCommand(NamesCmd* cmd) override;
     int canDispatchCommand(unsigned short code) const override;
 
+protected:
+    std::uint32_t carryEncoded(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) override;
+
 private:
+    // One call on the transport, as the session's principal or the delegated credential.
+    std::uint32_t call(const std::uint8_t* request, std::size_t length, MTSBuffer& reply);
+
     int authenticated_ = 0;
     MTSClient* transport_;
     adminAuthnInfo2 authnInfo_{this};

@@ -17,3 +17,12 @@ void MTSBuffer::setBuffer(std::vector<std::uint8_t> bytes) {
     externalLength_ = 0;
     owned_ = std::move(bytes);
 }
+
+std::vector<std::uint8_t> MTSBuffer::take() {
+    std::vector<std::uint8_t> bytes = external_ ? std::vector<std::uint8_t>(external_, external_ + externalLength_)
+                                                : std::move(owned_);
+    external_ = nullptr;
+    externalLength_ = 0;
+    owned_.clear();
+    return bytes;
+}

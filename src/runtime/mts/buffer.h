@@ -34,6 +34,8 @@ public:
     const MTSBufferID& getID() const { return id_; }
     std::size_t getLength() const { return external_ ? externalLength_ : owned_.size(); }
     const std::uint8_t* getBuffer() const { return external_ ? external_ : owned_.data(); }
+    // The bytes, handed over (copied when the buffer only points at them); the buffer is empty after.
+    std::vector<std::uint8_t> take();
 
 private:
     MTSBufferID id_;

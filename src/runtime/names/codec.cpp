@@ -1,6 +1,7 @@
 #include "runtime/names/codec.h"
 
 #include "runtime/names/codec_record.h"
+#include "runtime/names/codec_stream.h"
 
 #include <new>
 #include <string_view>
@@ -26,6 +27,51 @@ std::uint32_t guarded(F body) noexcept {
     }
 }
 
+void writeHeader(wire::Writer& w, std::string_view magic, std::size_t bodyBytes) {
+    w.bytes(magic);
+    w.u16(kVersion);
+    w.u16(0);
+    w.u32(static_cast<std::uint32_t>(bodyBytes));
+}
+
+// The ok flag and messages of a reply.
+void writeReplyFixed(wire::Writer& w, const OXCmdResponse& rsp, const std::vector<const OXMessage*>& msgs) {
+    w.u8(rsp.isOk() ? 1 : 0);
+    w.u32(static_cast<std::uint32_t>(msgs.size()));
+    for (const OXMessage* m : msgs) {
+        w.u32(m->getStatus());
+        w.i32(m->getModifier());
+        w.text(m->getText().str());
+    }
+}
+
+std::vector<const OXMessage*> messagesOf(const OXCmdResponse& rsp, std::size_t& fixedBytes) {
+    std::vector<const OXMessage*> msgs;
+    fixedBytes = 1 + 4;
+    for (std::size_t i = 0; i < rsp.getMsgCount(); ++i) {
+        if (const OXMessage* m = rsp.getMsg(i)) {
+            msgs.push_back(m);
+            fixedBytes += kMinMessage + m->getText().length();
+        }
+    }
+    return msgs;
+}
+
+// The ok flag and messages of a reply into msgs.
+void readReplyFixed(wire::Reader& r, OXCmdResponse& msgs) {
+    std::uint8_t ok = r.u8();
+    if (r.ok() && ok > 1) r.fail(wire::kInvalid);
+    std::uint32_t n = r.count(kMinMessage);
+    for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+        std::uint32_t st = r.u32();
+        std::int32_t modifier = r.i32();
+        std::string_view text = r.text();
+        if (r.ok()) msgs.addMsg(st, modifier, ZUTF8String_6_0(text.data(), text.size()));
+    }
+    // As received: a reply may carry messages with non-zero statuses and still be ok.
+    msgs.setOk(ok == 1);
+}
+
 // Header, the fixed part that writeFixed writes (fixedBytes long), then the payload record.
 template <typename WriteFixed>
 std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, const RVObject& payload,
@@ -37,10 +83,7 @@ std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, cons
         if (std::uint32_t s = detail::measureObject(payload, 1, kMaxMessageBytes, size)) return s;
         out.reserve(size);
         wire::Writer w(out);
-        w.bytes(magic);
-        w.u16(kVersion);
-        w.u16(0);
-        w.u32(static_cast<std::uint32_t>(size - kHeaderBytes));
+        writeHeader(w, magic, size - kHeaderBytes);
         writeFixed(w);
         detail::writeObject(w, payload);
         return 0;
@@ -94,46 +137,16 @@ std::uint32_t decodeCommand(const std::uint8_t* data, std::size_t size, std::uin
 }
 
 std::uint32_t encodeResponse(const OXCmdResponse& rsp, const RVObject& payload, std::vector<std::uint8_t>& out) {
-    std::vector<const OXMessage*> msgs;
-    std::size_t fixed = 1 + 4;
-    for (std::size_t i = 0; i < rsp.getMsgCount(); ++i) {
-        if (const OXMessage* m = rsp.getMsg(i)) {
-            msgs.push_back(m);
-            fixed += kMinMessage + m->getText().length();
-        }
-    }
-    return encodeMessage(kResponseMagic, fixed, payload, out, [&](wire::Writer& w) {
-        w.u8(rsp.isOk() ? 1 : 0);
-        w.u32(static_cast<std::uint32_t>(msgs.size()));
-        for (const OXMessage* m : msgs) {
-            w.u32(m->getStatus());
-            w.i32(m->getModifier());
-            w.text(m->getText().str());
-        }
-    });
+    std::size_t fixed = 0;
+    const std::vector<const OXMessage*> msgs = messagesOf(rsp, fixed);
+    return encodeMessage(kResponseMagic, fixed, payload, out,
+                         [&](wire::Writer& w) { writeReplyFixed(w, rsp, msgs); });
 }
 
 std::uint32_t decodeResponse(const std::uint8_t* data, std::size_t size, OXCmdResponse& rsp, RVObject& payload) {
-    OXCmdResponse msgs;
     RVObject p;
-    std::uint32_t status = decodeMessage(kResponseMagic, data, size, [&](wire::Reader& r) {
-        std::uint8_t ok = r.u8();
-        if (r.ok() && ok > 1) r.fail(wire::kInvalid);
-        std::uint32_t n = r.count(kMinMessage);
-        for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
-            std::uint32_t st = r.u32();
-            std::int32_t modifier = r.i32();
-            std::string_view text = r.text();
-            if (r.ok()) msgs.addMsg(st, modifier, ZUTF8String_6_0(text.data(), text.size()));
-        }
-        // As received: a reply may carry messages with non-zero statuses and still be ok.
-        msgs.setOk(ok == 1);
-        if (r.ok()) detail::readObject(r, 1, p);
-    });
-    if (status == 0) {
-        rsp = msgs;
-        payload = std::move(p);
-    }
+    std::uint32_t status = readReply(data, size, rsp, [&](wire::Reader& r) { detail::readObject(r, 1, p); });
+    if (status == 0) payload = std::move(p);
     return status;
 }
 
@@ -146,6 +159,69 @@ std::uint32_t decodeObject(const std::uint8_t* data, std::size_t size, RVObject&
     std::uint32_t status =
         decodeMessage(kObjectMagic, data, size, [&](wire::Reader& r) { detail::readObject(r, 1, p); });
     if (status == 0) object = std::move(p);
+    return status;
+}
+
+// ---- Streaming (codec_stream.h) ----------------------------------------------------------------
+
+MessageWriter::MessageWriter(std::vector<std::uint8_t>& out) : out_(out), w_(out) {}
+
+MessageWriter MessageWriter::command(std::vector<std::uint8_t>& out, std::uint32_t code) {
+    out.clear();
+    MessageWriter m(out);
+    writeHeader(m.w_, kCommandMagic, 0);
+    m.w_.u32(code);
+    return m;
+}
+
+MessageWriter MessageWriter::reply(std::vector<std::uint8_t>& out, const OXCmdResponse& rsp) {
+    out.clear();
+    MessageWriter m(out);
+    std::size_t fixed = 0;
+    const std::vector<const OXMessage*> msgs = messagesOf(rsp, fixed);
+    writeHeader(m.w_, kResponseMagic, 0);
+    writeReplyFixed(m.w_, rsp, msgs);
+    return m;
+}
+
+void MessageWriter::attribute(std::string_view name, RVObject::Kind kind, std::uint32_t count) {
+    w_.text(name);
+    w_.u8(static_cast<std::uint8_t>(kind));
+    w_.u32(count);
+}
+
+void MessageWriter::list(const AznAttrList& list) { detail::writeAttrList(w_, list); }
+
+std::uint32_t MessageWriter::fail(std::uint32_t status) {
+    out_.clear();
+    return status;
+}
+
+std::uint32_t MessageWriter::finish() {
+    if (out_.size() > kMaxMessageBytes) return fail(wire::kTooLarge);
+    w_.patch32(8, static_cast<std::uint32_t>(out_.size() - kHeaderBytes));
+    return 0;
+}
+
+std::uint32_t readCommand(const std::uint8_t* data, std::size_t size, std::uint32_t& code,
+                          const std::function<void(wire::Reader&)>& payload) {
+    std::uint32_t c = 0;
+    std::uint32_t status = decodeMessage(kCommandMagic, data, size, [&](wire::Reader& r) {
+        c = r.u32();
+        if (r.ok()) payload(r);
+    });
+    if (status == 0) code = c;
+    return status;
+}
+
+std::uint32_t readReply(const std::uint8_t* data, std::size_t size, OXCmdResponse& rsp,
+                        const std::function<void(wire::Reader&)>& payload) {
+    OXCmdResponse msgs;
+    std::uint32_t status = decodeMessage(kResponseMagic, data, size, [&](wire::Reader& r) {
+        readReplyFixed(r, msgs);
+        if (r.ok()) payload(r);
+    });
+    if (status == 0) rsp = msgs;
     return status;
 }
 

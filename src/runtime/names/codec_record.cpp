@@ -1,6 +1,7 @@
 #include "runtime/names/codec_record.h"
 
 #include "runtime/names/codec.h"
+#include "runtime/names/codec_stream.h"
 #include "runtime/names/rvobject_impl.h"
 
 #include <unordered_set>
@@ -143,13 +144,31 @@ void writeRecord(wire::Writer& w, const Record& r) {
 
 // ---- Reading -----------------------------------------------------------------------------------
 
-// Distinct names within one count of entries or scopes (views into the buffer being read).
+// Distinct names within one count of entries or scopes (views into the buffer being read). Most
+// lists hold a handful of names, compared in place; a hash set only for long ones.
 class DistinctNames {
 public:
-    explicit DistinctNames(std::size_t n) { seen_.reserve(n); }
-    bool insert(std::string_view name) { return seen_.insert(name).second; }
+    explicit DistinctNames(std::size_t n) {
+        if (n > kFew) seen_.reserve(n);
+    }
+    bool insert(std::string_view name) {
+        if (count_ < kFew) {
+            for (std::size_t i = 0; i < count_; ++i)
+                if (few_[i] == name) return false;
+            few_[count_++] = name;
+            return true;
+        }
+        if (count_ == kFew) {
+            seen_.insert(few_, few_ + kFew);
+            ++count_;
+        }
+        return seen_.insert(name).second;
+    }
 
 private:
+    static constexpr std::size_t kFew = 8;
+    std::string_view few_[kFew];
+    std::size_t count_ = 0;
     std::unordered_set<std::string_view> seen_;
 };
 
@@ -163,11 +182,11 @@ std::string_view readName(wire::Reader& r) {
     return n;
 }
 
-bool readList(wire::Reader& r, AznAttrList& out) {
+// Reads one attribute list, handing each entry (name, value count) and each value to the sinks.
+template <typename OnEntry, typename OnValue>
+bool walkList(wire::Reader& r, OnEntry onEntry, OnValue onValue) {
     std::uint32_t n = r.count(kMinEntry);
     if (!r.ok()) return false;
-    std::vector<AznAttrEntry> entries;
-    entries.reserve(n);
     DistinctNames names(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::string_view name = readName(r);
@@ -177,28 +196,45 @@ bool readList(wire::Reader& r, AznAttrList& out) {
             r.fail(wire::kInvalid);
             return false;
         }
-        AznAttrEntry& e = entries.emplace_back();
-        e.name.assign(name);
-        e.values.reserve(vc);
+        onEntry(name, vc, n);
         for (std::uint32_t j = 0; j < vc; ++j) {
             std::uint8_t type = r.u8();
             if (r.ok() && !validAznType(type)) r.fail(wire::kInvalid);
             if (!r.ok()) return false;
-            AznAttrValue& v = e.values.emplace_back();
+            AznAttrValue v;
             v.type = static_cast<AznValueType>(type);
+            std::string_view text;
             if (v.type == AznValueType::ULong) {
                 std::uint64_t u = r.u64();
                 v.ulong = static_cast<unsigned long>(u);
                 // A value this platform's unsigned long cannot hold is refused, not cut short.
                 if (r.ok() && v.ulong != u) r.fail(wire::kInvalid);
             } else {
-                v.bytes.assign(r.text());
+                text = r.text();
             }
             if (!r.ok()) return false;
+            onValue(v, text);
         }
     }
-    out.adopt(std::move(entries));
     return true;
+}
+
+bool readList(wire::Reader& r, AznAttrList& out) {
+    std::vector<AznAttrEntry> entries;
+    const bool ok = walkList(
+        r,
+        [&](std::string_view name, std::uint32_t values, std::uint32_t total) {
+            if (entries.empty()) entries.reserve(total);
+            AznAttrEntry& e = entries.emplace_back();
+            e.name.assign(name);
+            e.values.reserve(values);
+        },
+        [&](AznAttrValue& v, std::string_view text) {
+            v.bytes.assign(text);
+            entries.back().values.push_back(std::move(v));
+        });
+    if (ok) out.adopt(std::move(entries));
+    return ok;
 }
 
 bool readValues(wire::Reader& r, unsigned depth, std::uint32_t n, Attr& a) {
@@ -269,6 +305,8 @@ std::uint32_t measureObject(const RVObject& object, unsigned depth, std::size_t 
     return m.status;
 }
 
+void writeAttrList(wire::Writer& w, const AznAttrList& list) { writeList(w, list); }
+
 void writeObject(wire::Writer& w, const RVObject& object) {
     const Impl& impl = object.impl();
     writeRecord(w, impl.main);
@@ -301,3 +339,28 @@ bool readObject(wire::Reader& r, unsigned depth, RVObject& out) {
 }
 
 }  // namespace names_codec::detail
+
+namespace names_codec {
+
+bool readAttributeHead(wire::Reader& r, AttributeHead& out) {
+    std::string_view name = detail::readName(r);
+    std::uint8_t kind = r.u8();
+    if (r.ok() && !detail::validKind(kind)) r.fail(wire::kInvalid);
+    if (!r.ok()) return false;
+    out.name = name;
+    out.kind = static_cast<RVObject::Kind>(kind);
+    out.count = r.count(detail::minValueBytes(out.kind));
+    return r.ok();
+}
+
+bool readList(wire::Reader& r, AznAttrList& out) { return detail::readList(r, out); }
+
+std::string_view skipList(wire::Reader& r) {
+    const std::uint8_t* start = r.position();
+    if (!detail::walkList(r, [](std::string_view, std::uint32_t, std::uint32_t) {},
+                          [](const AznAttrValue&, std::string_view) {}))
+        return {};
+    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(r.position() - start)};
+}
+
+}  // namespace names_codec

@@ -46,6 +46,8 @@ public:
     Reader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
 
     std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+    // Where the next read starts (for taking the bytes of a value just passed over).
+    const std::uint8_t* position() const { return p_; }
     bool ok() const { return status_ == 0; }
     std::uint32_t status() const { return status_; }
 

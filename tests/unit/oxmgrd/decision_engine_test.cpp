@@ -3,6 +3,7 @@
 // audit records; and the policy snapshot following every write, from any connection.
 #include "authz_fixture.h"
 
+#include "adminapi/commands/access_batch.h"
 #include "oxmgrd/decision_engine.h"
 #include "oxmgrd/permission_string.h"
 #include "oxmgrd/policy_snapshot.h"
@@ -343,6 +344,52 @@ TEST_F(DecisionEngineTest, TheCommandRefusesMoreRequestsThanOneCallMayHold) {
     for (int i = 0; i <= 100000; ++i) requests.addObjectValue(oxattr::kAccessObject, r);
     NamesResponse answer;
     EXPECT_EQ(Dispatcher::standard().execute(*store, bob, server, cmd, answer), kAccessBatchTooLarge);
+}
+
+// The encoded form of the command (what oxmgrd's sessions run for a plain batch) answers byte for
+// byte as the record form does: every kind of decision, errors, repeated decisions sharing an
+// explanation, an application context. Other shapes are left to the record form.
+TEST_F(DecisionEngineTest, TheEncodedCommandAnswersByteForByteAsTheRecordForm) {
+    acl("app", {{kEntryAnyOther, 0, "Tr"}, {kEntryUser, alice.id, "Trx"}}, "/App");
+    Pop p = pop("net", "/App/dir");
+    p.networks = {{"10.0.0.0", "255.0.0.0", 2}};
+    write(p);
+    AznAttrList context;
+    context.add("ticket", AznAttrValue::string("42"));
+    const std::vector<oxaccess::Request> requests = {
+        {"/App/a", "r"},   {"/App/a", "x"},     {"/App/b", "x"},     {"/App/dir/c", "r"}, {"bad", "r"},
+        {"/App/d", "?"},   {"/App/e", ""},      {"", "r"},           {"/App/f", "r", &context}};
+    std::vector<std::uint8_t> encoded;
+    ASSERT_EQ(oxaccess::encodeRequest(requests, "C", encoded), 0u);
+
+    for (const Principal* who : {&alice, &bob}) {
+        const Caller caller{"10.1.1.1", kPasswordAuthLevel};
+        NamesCmd cmd;
+        std::uint32_t status = 0;
+        ASSERT_TRUE(cmd.decode(encoded, status));
+        NamesResponse records;
+        ASSERT_EQ(Dispatcher::standard().execute(*store, *who, server, cmd, records, caller), 0u);
+        std::vector<std::uint8_t> expected, bytes;
+        ASSERT_TRUE(records.encode(expected, status));
+
+        ASSERT_TRUE(Dispatcher::standard().executeEncoded(*store, *who, server, oxcmd::kObjectAccess, encoded, bytes,
+                                                          status, caller));
+        EXPECT_EQ(status, 0u);
+        EXPECT_EQ(bytes, expected) << who->loginId;
+    }
+
+    // A request record with an attribute the batch shape does not carry: the record form answers.
+    NamesCmd odd(oxcmd::kObjectAccess);
+    RVObject r;
+    r.addStringValue(oxattr::kObjResource, "/App/a");
+    r.addStringValue("objextra", "x");
+    odd.payload().addObjectValue(oxattr::kAccessObject, r);
+    std::vector<std::uint8_t> oddBytes, oddReply;
+    std::uint32_t status = 0;
+    ASSERT_TRUE(odd.encode(oddBytes, status));
+    EXPECT_FALSE(Dispatcher::standard().executeEncoded(*store, bob, server, oxcmd::kObjectAccess, oddBytes, oddReply,
+                                                       status));
+    EXPECT_TRUE(oddReply.empty());
 }
 
 // The snapshot's own name index against the tree it was built from: every object is found, and
