@@ -83,7 +83,7 @@ std::uint32_t MTSClient::Impl::exchange(const std::vector<std::uint8_t>& frame, 
     Frame answer;
     if (status == 0) status = readFrame(*conn, maxMessage, answer);
     if (status == 0 && answer.type != static_cast<std::uint8_t>(expected)) status = kProtocolError;
-    if (status == 0) status = decodeStatus(expected, answer.body, reply);
+    if (status == 0) status = decodeStatus(expected, std::move(answer.body), reply);
     if (status != 0) {
         RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: exchange with %s:%u failed (0x%x) %s", server.c_str(),
                  static_cast<unsigned>(port), status, conn->lastError().c_str());

@@ -40,7 +40,9 @@ void putId(std::vector<std::uint8_t>& out, const MTSBufferID& id) {
 
 class BodyReader {
 public:
-    explicit BodyReader(const std::vector<std::uint8_t>& body) : p_(body.data()), left_(body.size()) {}
+    explicit BodyReader(const std::vector<std::uint8_t>& body)
+        : p_(body.data()), left_(body.size()), size_(body.size()) {}
+    std::size_t consumed() const { return size_ - left_; }
 
     bool u32(std::uint32_t& v) {
         if (left_ < 4) return false;
@@ -71,6 +73,7 @@ private:
     }
     const std::uint8_t* p_;
     std::size_t left_;
+    std::size_t size_;
 };
 
 }  // namespace
@@ -132,7 +135,18 @@ std::uint32_t decodeBind(const std::vector<std::uint8_t>& body, BindRequest& out
     return ok ? 0 : kProtocolError;
 }
 
-std::uint32_t decodeCall(FrameType type, const std::vector<std::uint8_t>& body, CallRequest& out) {
+namespace {
+
+// The bytes of body after its first offset bytes, moved rather than copied: a call or reply may
+// be megabytes.
+void takeRest(std::vector<std::uint8_t>&& body, std::size_t offset, std::vector<std::uint8_t>& out) {
+    body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(offset));
+    out = std::move(body);
+}
+
+}  // namespace
+
+std::uint32_t decodeCall(FrameType type, std::vector<std::uint8_t>&& body, CallRequest& out) {
     BodyReader r(body);
     if (type == FrameType::CallAsCred) {
         if (!r.counted(out.credential) || out.credential.empty()) return kProtocolError;
@@ -140,18 +154,26 @@ std::uint32_t decodeCall(FrameType type, const std::vector<std::uint8_t>& body, 
         return kProtocolError;
     }
     if (!r.u32(out.service) || !r.u32(out.kind) || !r.u32(out.version)) return kProtocolError;
-    r.rest(out.request);
+    takeRest(std::move(body), r.consumed(), out.request);
+    return 0;
+}
+
+std::uint32_t decodeCall(FrameType type, const std::vector<std::uint8_t>& body, CallRequest& out) {
+    return decodeCall(type, std::vector<std::uint8_t>(body), out);
+}
+
+std::uint32_t decodeStatus(FrameType type, std::vector<std::uint8_t>&& body, StatusReply& out) {
+    BodyReader r(body);
+    if (!r.u32(out.status)) return kProtocolError;
+    if (type == FrameType::Reply)
+        takeRest(std::move(body), r.consumed(), out.payload);
+    else if (!r.done())
+        return kProtocolError;
     return 0;
 }
 
 std::uint32_t decodeStatus(FrameType type, const std::vector<std::uint8_t>& body, StatusReply& out) {
-    BodyReader r(body);
-    if (!r.u32(out.status)) return kProtocolError;
-    if (type == FrameType::Reply)
-        r.rest(out.payload);
-    else if (!r.done())
-        return kProtocolError;
-    return 0;
+    return decodeStatus(type, std::vector<std::uint8_t>(body), out);
 }
 
 }  // namespace oxmts

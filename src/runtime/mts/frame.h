@@ -57,11 +57,15 @@ struct CallRequest {
     std::vector<std::uint8_t> request;
 };
 std::uint32_t decodeCall(FrameType type, const std::vector<std::uint8_t>& body, CallRequest& out);
+// The same, taking the request bytes from body instead of copying them.
+std::uint32_t decodeCall(FrameType type, std::vector<std::uint8_t>&& body, CallRequest& out);
 
 struct StatusReply {
     std::uint32_t status = 0;
     std::vector<std::uint8_t> payload;  // REPLY only
 };
 std::uint32_t decodeStatus(FrameType type, const std::vector<std::uint8_t>& body, StatusReply& out);
+// The same, taking the payload bytes from body instead of copying them.
+std::uint32_t decodeStatus(FrameType type, std::vector<std::uint8_t>&& body, StatusReply& out);
 
 }  // namespace oxmts

@@ -2,7 +2,13 @@
 
 #include "runtime/mts/status.h"
 
+#include <algorithm>
+
 namespace oxmts {
+
+namespace {
+constexpr std::size_t kChunk = 256 * 1024;
+}  // namespace
 
 std::uint32_t readFrame(TlsChannel& channel, std::uint32_t maxBody, Frame& frame) {
     std::uint8_t header[kFrameHeaderSize];
@@ -12,8 +18,21 @@ std::uint32_t readFrame(TlsChannel& channel, std::uint32_t maxBody, Frame& frame
     frame.type = header[4];
     frame.body.clear();
     if (length > maxBody) return kFrameTooLarge;
-    frame.body.resize(length);
-    return channel.read(frame.body.data(), length);
+    // The body is written only as it arrives: the room reserved for it is address space, and
+    // memory is touched chunk by chunk, so a peer that announces the largest frame and sends
+    // nothing costs a few pages, not what it announced.
+    frame.body.reserve(length);
+    std::size_t got = 0;
+    while (got < length) {
+        const std::size_t chunk = std::min<std::size_t>(length - got, kChunk);
+        frame.body.resize(got + chunk);
+        if (std::uint32_t status = channel.read(frame.body.data() + got, chunk)) {
+            frame.body.clear();
+            return status;
+        }
+        got += chunk;
+    }
+    return 0;
 }
 
 std::uint32_t writeFrame(TlsChannel& channel, const std::vector<std::uint8_t>& frame, std::uint32_t maxBody) {

@@ -32,6 +32,9 @@ std::string subjectOf(SSL* ssl) {
     return text;
 }
 
+// Buffers up to this size stay with a connection between commands; larger ones are freed.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
+
 class Session {
 public:
     Session(TlsChannel& channel, const MTSServerConfig& config, MTSPeerInfo peer)
@@ -56,6 +59,9 @@ public:
                 break;
             }
             if (!dispatch(frame) || !sendReply()) break;
+            // A connection that waits for its next command keeps no large buffer from its last one.
+            if (frame.body.capacity() > kKeptBuffer) std::vector<std::uint8_t>().swap(frame.body);
+            if (reply_.capacity() > kKeptBuffer) std::vector<std::uint8_t>().swap(reply_);
         }
         if (bound_) guarded("unbind", [&] { handler.unbind(); });
     }
@@ -80,7 +86,7 @@ private:
         case FrameType::Call:
         case FrameType::CallAsCred: {
             CallRequest req;
-            if (std::uint32_t status = decodeCall(type, frame.body, req)) return refuse(type, status);
+            if (std::uint32_t status = decodeCall(type, std::move(frame.body), req)) return refuse(type, status);
             if (!bound_) {
                 reply_ = encodeStatus(FrameType::Reply, kNotBound);
                 return true;

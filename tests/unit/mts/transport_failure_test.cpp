@@ -9,7 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -135,6 +139,47 @@ TEST(TransportFailures, AnnouncedLengthOverTheLimitIsRefusedBeforeTheBody) {
     EXPECT_EQ(status.status, oxmts::kFrameTooLarge);
     EXPECT_EQ(oxmts::readFrame(channel, 1024, answer), oxmts::kClosed);
     EXPECT_FALSE(server.log.has("bind alice@Default method 2"));
+}
+
+// Resident memory of this process (server and clients run in it), in bytes.
+std::size_t residentBytes() {
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Memory follows the bytes that arrive, not the length a frame announces: every worker holding a
+// connection that announced the largest frame and sent nothing more costs the server little.
+TEST(TransportFailures, AnnouncedButUnsentFramesCostNoMemory) {
+    MTSServerConfig config = serverConfig();
+    config.maxMessageSize = 64u << 20;
+    config.workerThreads = 8;
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+    oxmts::SslCtxPtr ctx;
+    ASSERT_EQ(oxmts::loadTlsContext(pki().client, "", oxmts::TlsRole::Client, ctx), 0u);
+
+    const std::size_t before = residentBytes();
+    std::vector<std::unique_ptr<oxmts::TlsChannel>> channels;
+    const std::uint32_t announced = (64u << 20) - 16;
+    const std::uint8_t header[] = {static_cast<std::uint8_t>(announced), static_cast<std::uint8_t>(announced >> 8),
+                                   static_cast<std::uint8_t>(announced >> 16),
+                                   static_cast<std::uint8_t>(announced >> 24),
+                                   static_cast<std::uint8_t>(oxmts::FrameType::Call)};
+    for (int i = 0; i < 8; ++i) {
+        int fd = -1;
+        ASSERT_EQ(oxmts::connectTcp("127.0.0.1", server.port(), 2000, fd), 0u);
+        auto& channel = channels.emplace_back(std::make_unique<oxmts::TlsChannel>(fd, ctx.get(), 2000));
+        ASSERT_EQ(channel->connect("127.0.0.1"), 0u);
+        ASSERT_EQ(channel->write(header, sizeof header), 0u);
+    }
+    std::this_thread::sleep_for(300ms);  // every worker is reading its body by now
+    const std::size_t grown = residentBytes() - std::min(before, residentBytes());
+    EXPECT_LT(grown, std::size_t{16} << 20) << grown;  // not 8 x 64 MiB
 }
 
 TEST(TransportFailures, IdleConnectionsAreClosed) {
