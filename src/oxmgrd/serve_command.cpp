@@ -18,6 +18,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <openssl/rand.h>
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 namespace oxmgrd {
 
@@ -108,6 +111,13 @@ int runServe(const Options& o) {
     }
     if (o.has("listen")) config.listenAddress = o.get("listen");
     if (config.listenAddress.empty()) return reportUsage("--listen: an address");
+    // The server holds passwords (binds, new users) and the domain's keys in memory: a core dump
+    // would write them to disk, so there is none unless the configuration asks for one.
+    if (!config.allowCoreDumps) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    }
 
     ServerLog log;
     const std::string logFile = dir.resolve(config.logFile);
@@ -154,6 +164,11 @@ int runServe(const Options& o) {
     listen.keyringStashFile = oxikm::stashFileFor(dir.serverKdb());
     listen.readTimeoutSec = config.readTimeoutSec;
     listen.workerThreads = config.workerThreads;
+    listen.handshakeTimeoutSec = config.handshakeTimeoutSec;
+    listen.bindTimeoutSec = config.bindTimeoutSec;
+    listen.frameTimeoutSec = config.frameTimeoutSec;
+    listen.maxConnections = config.maxConnections;
+    listen.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     MTSServer server(listen, [&context](const MTSPeerInfo& peer) {
         return std::make_unique<Session>(context, peer);
     });
@@ -179,7 +194,7 @@ int runServe(const Options& o) {
         log.write("the port file %s could not be written", dir.portFile().c_str());
     log.write("start version=%s domain=%s server=%s schema=%d listen=%s:%u workers=%d", kServerVersion,
               config.domain.c_str(), runtime.self.name.c_str(), schema, config.listenAddress.c_str(), port,
-              config.workerThreads);
+              config.workerThreads > 0 ? config.workerThreads : static_cast<int>(std::thread::hardware_concurrency()));
     std::printf("oxmgrd: listening on %s:%u\n", config.listenAddress.c_str(), port);
     std::fflush(stdout);
 

@@ -37,6 +37,17 @@ public:
         out = static_cast<T>(n);
     }
 
+    void flag(const char* key, bool& out) {
+        if (!ok_ || !file_.exists(kStanza, key)) return;
+        const std::string value = file_.getValue(kStanza, key).str();
+        if (value == "yes" || value == "true")
+            out = true;
+        else if (value == "no" || value == "false")
+            out = false;
+        else
+            fail(key);
+    }
+
     void fail(const char* key) {
         if (ok_) error_ = std::string("[") + kStanza + "] " + key + " is missing a valid value";
         ok_ = false;
@@ -64,8 +75,14 @@ std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::
     r.text("listen-address", next.listenAddress);
     r.number("port", 0, 65535, next.port);
     r.text("log-file", next.logFile);
-    r.number("worker-threads", 1, 256, next.workerThreads);
+    r.number("worker-threads", 0, 256, next.workerThreads);
     r.number("read-timeout", 1, 86400, next.readTimeoutSec);
+    r.number("handshake-timeout", 1, 300, next.handshakeTimeoutSec);
+    r.number("bind-timeout", 1, 3600, next.bindTimeoutSec);
+    r.number("frame-timeout", 1, 3600, next.frameTimeoutSec);
+    r.number("max-connections", 1, 1000000, next.maxConnections);
+    r.number("max-connections-per-address", 1, 1000000, next.maxConnectionsPerAddress);
+    r.flag("allow-core-dumps", next.allowCoreDumps);
     r.number("credential-lifetime", 1, kMaxCredentialLifetime, next.credentialLifetimeSec);
     if (r.ok() && !isValidName(next.domain)) r.fail("domain");
     if (!r.ok()) {

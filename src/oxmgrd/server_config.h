@@ -5,13 +5,19 @@
 //   listen-address = 127.0.0.1
 //   port = 7135
 //   log-file = oxmgrd.log
-//   worker-threads = 8
+//   worker-threads = 0
 //   read-timeout = 300
 //   credential-lifetime = 3600
 //
-// log-file: a relative name is taken within the data directory. read-timeout: seconds an idle
-// connection is kept. credential-lifetime: the default lifetime, in seconds, of the credentials
-// `oxmgrd credential` mints.
+// log-file: a relative name is taken within the data directory. worker-threads: commands run at
+// once (0: one per core); connections are held by one I/O thread whatever their number.
+// read-timeout: seconds an idle bound connection is kept. handshake-timeout, bind-timeout and
+// frame-timeout (seconds): what a TLS handshake, a connection's first successful bind and one
+// frame (counted from its first byte) must finish within. max-connections and
+// max-connections-per-address: connections held at once, in all and from one client address.
+// allow-core-dumps = yes lets the server dump core (it holds passwords and keys: off by default).
+// credential-lifetime: the default lifetime, in seconds, of the credentials `oxmgrd credential`
+// mints.
 // Values not in the file keep their defaults; a value out of range refuses the whole file.
 #pragma once
 
@@ -25,8 +31,14 @@ struct ServerConfig {
     std::string listenAddress = "127.0.0.1";
     std::uint16_t port = 7135;
     std::string logFile = "oxmgrd.log";
-    int workerThreads = 8;
+    int workerThreads = 0;
     int readTimeoutSec = 300;
+    int handshakeTimeoutSec = 5;
+    int bindTimeoutSec = 30;
+    int frameTimeoutSec = 30;
+    int maxConnections = 20000;
+    int maxConnectionsPerAddress = 2000;
+    bool allowCoreDumps = false;
     std::uint32_t credentialLifetimeSec = 3600;
 };
 

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 using namespace oxmgrd_it;
@@ -137,6 +140,20 @@ TEST_F(OxmgrdTest, AdministratorBindsAndReadsTheConfiguration) {
         EXPECT_EQ(conf.getStringValue(other).str(), "FALSE") << other;
     EXPECT_EQ(conf.getStringValue("domain").str(), "Default");
     EXPECT_EQ(conf.getStringValue("principal").str(), server().adminUser());
+}
+
+// The server holds passwords and keys in memory and never dumps core unless told to.
+TEST_F(OxmgrdTest, TheServerDumpsNoCore) {
+    std::ifstream limits("/proc/" + std::to_string(server().pid()) + "/limits");
+    std::string line, core;
+    while (std::getline(limits, line))
+        if (line.rfind("Max core file size", 0) == 0) core = line;
+    ASSERT_FALSE(core.empty());
+    std::istringstream fields(core.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0") << core;
+    EXPECT_EQ(hard, "0") << core;
 }
 
 TEST_F(OxmgrdTest, BadLoginsAreRefusedAlikeAndLeaveNoBind) {

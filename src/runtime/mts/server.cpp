@@ -1,34 +1,82 @@
 #include "runtime/mts/server.h"
 
-#include "runtime/ikm/keydb.h"
 #include "runtime/mts/server_session.h"
 #include "runtime/mts/sockets.h"
 #include "runtime/mts/status.h"
+#include "runtime/mts/tls_channel.h"
 #include "runtime/mts/tls_context.h"
 #include "runtime/svc/trace.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 using namespace oxmts;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kMaxWorkers = 1024;
+// How long a refused client is given to read why before its connection is closed.
+constexpr auto kLinger = std::chrono::milliseconds(1000);
+// Deadlines are checked this often (and the loop wakes at least this often).
+constexpr int kTickMs = 100;
+// A body's buffer grows with what arrived: first by a TLS record's worth, at most by a chunk.
+constexpr std::size_t kFirstAhead = 16 * 1024, kChunk = 256 * 1024;
+// Buffers up to this size stay with a connection between commands; larger ones are freed.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
+// epoll keys that are not connections.
+constexpr std::uint64_t kListenKey = 0, kStopKey = 1, kDoneKey = 2, kFirstConnection = 16;
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+std::chrono::seconds seconds(int value, int fallback) { return std::chrono::seconds(value > 0 ? value : fallback); }
+
+// The address part of "192.0.2.7:53122" or "[2001:db8::1]:53122": what per-address limits count.
+std::string hostOf(const std::string& peer) {
+    if (!peer.empty() && peer.front() == '[') return peer.substr(1, peer.find(']') - 1);
+    return peer.substr(0, peer.rfind(':'));
+}
+
+struct Connection {
+    enum class State { Handshake, Header, Body, Working, Writing, Lingering };
+
+    std::uint64_t key = 0;
+    std::unique_ptr<TlsChannel> tls;
+    std::string host;
+    MTSPeerInfo peer;
+    State state = State::Handshake;
+    Clock::time_point deadline;  // of the current state
+    Clock::time_point bindBy;    // while no bind has succeeded
+    std::array<std::uint8_t, kFrameHeaderSize> header{};
+    std::size_t headerGot = 0;
+    std::uint32_t bodyLength = 0;
+    Frame frame;
+    std::size_t bodyGot = 0;
+    FrameSession::Answer answer;
+    std::size_t sent = 0;
+    std::unique_ptr<FrameSession> session;  // from the handshake on
+    bool wasBound = false;
+};
 
 }  // namespace
 
@@ -38,38 +86,357 @@ struct MTSServer::Impl {
     SslCtxPtr ctx;
     int listenFd = -1;
     std::uint16_t port = 0;
-    // stop() writes a byte that is never read: the pipe stays readable, so every poll that
-    // includes it, now or later, wakes.
+    // stop() writes a byte that is never read: the pipe stays readable, so the loop wakes.
     int stopPipe[2] = {-1, -1};
     std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> held{0};
 
+    // ---- The I/O thread's own state --------------------------------------------------------
+    int epollFd = -1;
+    int doneFd = -1;  // eventfd: a worker finished an answer
+    std::uint64_t nextKey = kFirstConnection;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::unordered_map<std::string, int> perHost;
+    std::unordered_map<std::string, Clock::time_point> refusalLogged;
+
+    // ---- Between the I/O thread and the workers -------------------------------------------
+    std::mutex mutex;
+    std::condition_variable work;
+    std::deque<Connection*> jobs;
+    std::vector<std::uint64_t> done;
+    bool workersQuit = false;
+
+    void loop();
     void worker();
+    void accept();
+    void advance(Connection& c);
+    void arm(Connection& c, std::uint32_t events);
+    void close(Connection& c);
+    void linger(Connection& c);
+    void dispatch(Connection& c);
+    void finished();
+    void expire(Clock::time_point now);
+    void waitingForFrame(Connection& c);
+    bool admit(const std::string& host);
 };
 
-// Workers take turns at the listening socket: each accepts one connection and serves it to the
-// end, so at most workerThreads connections are served at once and the others wait in the
-// listen backlog.
-void MTSServer::Impl::worker() {
-    pollfd p[2] = {{listenFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-    while (!stopping.load(std::memory_order_acquire)) {
-        int n = ::poll(p, 2, -1);
-        if (n < 0 && errno != EINTR) break;
-        if (n <= 0) continue;
-        if (p[1].revents) break;
-        if (!(p[0].revents & POLLIN)) continue;
+// ---- Accepting ---------------------------------------------------------------------------------
+
+bool MTSServer::Impl::admit(const std::string& host) {
+    const char* limit = nullptr;
+    if (connections.size() >= static_cast<std::size_t>(std::max(config.maxConnections, 1)))
+        limit = "connections";
+    else if (perHost[host] >= std::max(config.maxConnectionsPerAddress, 1))
+        limit = "connections per address";
+    if (!limit) return true;
+    // Logged once a minute per address, not once per connection: a flood must not flood the log.
+    const Clock::time_point now = Clock::now();
+    auto [it, first] = refusalLogged.try_emplace(host, now);
+    if (first || now - it->second >= std::chrono::minutes(1)) {
+        it->second = now;
+        RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: refused connections from %s: too many %s",
+                 host.c_str(), limit);
+    }
+    if (perHost[host] == 0) perHost.erase(host);
+    return false;
+}
+
+void MTSServer::Impl::accept() {
+    for (;;) {
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            // Another worker won the race (EAGAIN) or the client gave up; out of descriptors,
-            // pause rather than spin.
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                 RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: accept failed (errno %d)", errno);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            return;  // EAGAIN: none left; otherwise the next readiness tries again
+        }
+        auto c = std::make_unique<Connection>();
+        c->peer.address = peerAddress(fd);
+        c->host = hostOf(c->peer.address);
+        if (!admit(c->host)) {
+            ::close(fd);
             continue;
         }
-        serveConnection(fd, ctx.get(), config, factory, stopPipe[0]);
+        c->tls = std::make_unique<TlsChannel>(fd, ctx.get(), 0);
+        c->tls->useForEvents();
+        c->key = nextKey++;
+        const Clock::time_point now = Clock::now();
+        c->deadline = now + seconds(config.handshakeTimeoutSec, 5);
+        c->bindBy = now + seconds(config.handshakeTimeoutSec, 5) + seconds(config.bindTimeoutSec, 30);
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLONESHOT;
+        ev.data.u64 = c->key;
+        if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) continue;  // the connection closes with c
+        ++perHost[c->host];
+        held.store(connections.size() + 1, std::memory_order_relaxed);
+        connections.emplace(c->key, std::move(c));
     }
 }
+
+// ---- One connection's progress -----------------------------------------------------------------
+
+void MTSServer::Impl::arm(Connection& c, std::uint32_t events) {
+    epoll_event ev{};
+    ev.events = events | EPOLLONESHOT;
+    ev.data.u64 = c.key;
+    ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.tls->fd(), &ev);
+}
+
+void MTSServer::Impl::close(Connection& c) {
+    const std::uint64_t key = c.key;
+    if (--perHost[c.host] <= 0) perHost.erase(c.host);
+    // The session unbinds (a bound handler is told) and the socket closes as the connection goes.
+    connections.erase(key);
+    held.store(connections.size(), std::memory_order_relaxed);
+}
+
+void MTSServer::Impl::linger(Connection& c) {
+    // Closing at once would make the kernel answer the peer's next bytes with a reset, which can
+    // destroy the answer or alert just sent before the peer has read it.
+    c.tls->beginClose();
+    c.state = Connection::State::Lingering;
+    c.deadline = Clock::now() + kLinger;
+}
+
+void MTSServer::Impl::waitingForFrame(Connection& c) {
+    c.state = Connection::State::Header;
+    c.headerGot = 0;
+    c.bodyGot = 0;
+    c.sent = 0;
+    if (c.frame.body.capacity() > kKeptBuffer) std::vector<std::uint8_t>().swap(c.frame.body);
+    if (c.answer.frame.capacity() > kKeptBuffer) std::vector<std::uint8_t>().swap(c.answer.frame);
+    c.deadline = c.session && c.session->bound() ? Clock::now() + seconds(config.readTimeoutSec, 300) : c.bindBy;
+}
+
+void MTSServer::Impl::dispatch(Connection& c) {
+    c.state = Connection::State::Working;
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back(&c);
+    }
+    work.notify_one();
+}
+
+void MTSServer::Impl::advance(Connection& c) {
+    using State = Connection::State;
+    for (;;) {
+        std::uint32_t status = 0;
+        TlsChannel::Step step = TlsChannel::Step::Done;
+        switch (c.state) {
+        case State::Handshake: {
+            step = c.tls->acceptStep(status);
+            if (step != TlsChannel::Step::Done) break;
+            c.peer.certSubject = certificateSubject(c.tls->ssl());
+            RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s connected as %s", c.peer.address.c_str(),
+                     c.peer.certSubject.c_str());
+            std::unique_ptr<MTSSessionHandler> handler;
+            try {
+                handler = factory(c.peer);
+            } catch (const std::exception& e) {
+                RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: session factory for %s threw: %s",
+                         c.peer.address.c_str(), e.what());
+            } catch (...) {
+                RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: session factory for %s threw",
+                         c.peer.address.c_str());
+            }
+            if (!handler) return close(c);
+            c.session = std::make_unique<FrameSession>(config, c.peer, std::move(handler));
+            waitingForFrame(c);
+            continue;
+        }
+        case State::Header: {
+            std::size_t got = 0;
+            step = c.tls->readSome(c.header.data() + c.headerGot, c.header.size() - c.headerGot, got, status);
+            if (step != TlsChannel::Step::Done) break;
+            if (c.headerGot == 0) c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);  // no restarts
+            c.headerGot += got;
+            if (c.headerGot < c.header.size()) continue;
+            c.bodyLength = static_cast<std::uint32_t>(c.header[0]) | static_cast<std::uint32_t>(c.header[1]) << 8 |
+                           static_cast<std::uint32_t>(c.header[2]) << 16 |
+                           static_cast<std::uint32_t>(c.header[3]) << 24;
+            c.frame.type = c.header[4];
+            c.frame.body.clear();
+            if (c.bodyLength > config.maxMessageSize) {
+                RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: %s sent a frame over the limit",
+                         c.peer.address.c_str());
+                c.answer = FrameSession::refusal(c.frame.type, kFrameTooLarge);
+                c.state = State::Writing;
+                c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
+                continue;
+            }
+            // Address space for the whole body; memory is touched only as bytes arrive.
+            c.frame.body.reserve(c.bodyLength);
+            c.state = State::Body;
+            continue;
+        }
+        case State::Body: {
+            if (c.bodyGot == c.bodyLength) {
+                dispatch(c);
+                return;
+            }
+            // The buffer runs ahead of what arrived by one TLS record at first, then by as much as
+            // arrived (up to a chunk), and never past the body.
+            const std::size_t ahead = std::max(kFirstAhead, std::min(c.bodyGot, kChunk));
+            const std::size_t want = std::min<std::size_t>(c.bodyLength - c.bodyGot, ahead);
+            if (c.frame.body.size() < c.bodyGot + want) c.frame.body.resize(c.bodyGot + want);
+            std::size_t got = 0;
+            step = c.tls->readSome(c.frame.body.data() + c.bodyGot, c.frame.body.size() - c.bodyGot, got, status);
+            if (step != TlsChannel::Step::Done) break;
+            c.bodyGot += got;
+            continue;
+        }
+        case State::Working:
+            return;  // a worker has it
+        case State::Writing: {
+            const std::vector<std::uint8_t>& out = c.answer.frame;
+            if (c.sent == out.size()) {
+                if (c.answer.close) {
+                    linger(c);
+                    continue;
+                }
+                waitingForFrame(c);
+                continue;
+            }
+            std::size_t written = 0;
+            step = c.tls->writeSome(out.data() + c.sent, out.size() - c.sent, written, status);
+            if (step != TlsChannel::Step::Done) break;
+            c.sent += written;
+            continue;
+        }
+        case State::Lingering: {
+            char sink[4096];
+            const ssize_t got = ::recv(c.tls->fd(), sink, sizeof sink, 0);
+            if (got > 0) continue;
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == EAGAIN) return arm(c, EPOLLIN);
+            return close(c);  // the peer closed (or reset): done
+        }
+        }
+        // The step could not go on: wait for the socket, or end the connection.
+        if (step == TlsChannel::Step::WantRead) return arm(c, EPOLLIN);
+        if (step == TlsChannel::Step::WantWrite) return arm(c, EPOLLOUT);
+        if (c.state == State::Handshake) {
+            RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 4, "transport: TLS with %s failed (0x%x): %s",
+                     c.peer.address.c_str(), status, c.tls->lastError().c_str());
+            // In TLS 1.3 the client finishes its handshake before this end refuses its
+            // certificate, and is already sending its bind: let it read the alert.
+            if (status == kHandshakeFailed) {
+                linger(c);
+                continue;
+            }
+        } else {
+            RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s ends (0x%x) %s", c.peer.address.c_str(),
+                     status, c.tls->lastError().c_str());
+        }
+        return close(c);
+    }
+}
+
+// Answers the workers have finished go out.
+void MTSServer::Impl::finished() {
+    std::uint64_t count = 0;
+    ssize_t n = ::read(doneFd, &count, sizeof count);
+    (void)n;
+    std::vector<std::uint64_t> keys;
+    {
+        std::lock_guard lock(mutex);
+        keys.swap(done);
+    }
+    for (std::uint64_t key : keys) {
+        auto it = connections.find(key);
+        if (it == connections.end()) continue;
+        Connection& c = *it->second;
+        // A session that has just unbound must bind again within the bind deadline.
+        const bool bound = c.session->bound();
+        if (c.wasBound && !bound) c.bindBy = Clock::now() + seconds(config.bindTimeoutSec, 30);
+        c.wasBound = bound;
+        c.state = Connection::State::Writing;
+        c.sent = 0;
+        c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
+        if (stopping.load(std::memory_order_acquire)) c.answer.close = true;  // answered, then closed
+        advance(c);
+    }
+}
+
+void MTSServer::Impl::expire(Clock::time_point now) {
+    std::vector<Connection*> late;
+    for (auto& [key, c] : connections)
+        if (c->state != Connection::State::Working && now >= c->deadline) late.push_back(c.get());
+    for (Connection* c : late) {
+        RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s missed its deadline (state %d)",
+                 c->peer.address.c_str(), static_cast<int>(c->state));
+        close(*c);
+    }
+}
+
+// ---- Workers -----------------------------------------------------------------------------------
+
+void MTSServer::Impl::worker() {
+    for (;;) {
+        Connection* c = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            work.wait(lock, [this] { return workersQuit || !jobs.empty(); });
+            if (jobs.empty()) return;
+            c = jobs.front();
+            jobs.pop_front();
+        }
+        // The I/O thread leaves a connection alone while it is Working.
+        c->answer = c->session->answer(c->frame);
+        {
+            std::lock_guard lock(mutex);
+            done.push_back(c->key);
+        }
+        const std::uint64_t one = 1;
+        ssize_t n = ::write(doneFd, &one, sizeof one);
+        (void)n;
+    }
+}
+
+// ---- The loop ----------------------------------------------------------------------------------
+
+void MTSServer::Impl::loop() {
+    std::array<epoll_event, 256> events;
+    Clock::time_point nextTick = Clock::now();
+    bool draining = false;
+    for (;;) {
+        const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), kTickMs);
+        if (n < 0 && errno != EINTR) break;
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
+            if (key == kListenKey) {
+                if (!draining) accept();
+            } else if (key == kStopKey) {
+                draining = true;
+                ::epoll_ctl(epollFd, EPOLL_CTL_DEL, stopPipe[0], nullptr);  // it stays readable
+            } else if (key == kDoneKey) {
+                finished();
+            } else if (auto it = connections.find(key); it != connections.end()) {
+                advance(*it->second);
+            }
+        }
+        if (draining || stopping.load(std::memory_order_acquire)) {
+            if (!draining) draining = true;
+            // Stopping: no new connections; each one ends once its current request is answered.
+            if (listenFd >= 0) {
+                ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
+                closeFd(listenFd);
+            }
+            std::vector<Connection*> idle;
+            for (auto& [key, c] : connections)
+                if (c->state != Connection::State::Working && c->state != Connection::State::Writing)
+                    idle.push_back(c.get());
+            for (Connection* c : idle) close(*c);
+            if (connections.empty()) break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= nextTick) {
+            expire(now);
+            nextTick = now + std::chrono::milliseconds(kTickMs);
+        }
+    }
+}
+
+// ---- The public face ---------------------------------------------------------------------------
 
 MTSServer::MTSServer(MTSServerConfig config, MTSSessionFactory factory) : impl_(std::make_unique<Impl>()) {
     impl_->config = std::move(config);
@@ -93,6 +460,12 @@ std::uint32_t MTSServer::start() {
                  d.config.keyringFile.c_str(), status);
         return status;
     }
+    // Every connection is a descriptor: take what the system allows this process.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (std::uint32_t status = listenTcp(d.config.bindAddress, d.config.port, d.listenFd, d.port)) {
         RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: cannot listen on %s:%u",
                  d.config.bindAddress.c_str(), static_cast<unsigned>(d.config.port));
@@ -105,22 +478,50 @@ std::uint32_t MTSServer::start() {
 
 std::uint16_t MTSServer::port() const { return impl_->port; }
 
+std::size_t MTSServer::connections() const { return impl_->held.load(std::memory_order_relaxed); }
+
 void MTSServer::run() {
     Impl& d = *impl_;
     if (d.listenFd < 0) return;
-    int count = std::clamp(d.config.workerThreads, 1, kMaxWorkers);
+    d.epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    d.doneFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    auto add = [&](int fd, std::uint64_t key) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = key;
+        return ::epoll_ctl(d.epollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
+    };
+    if (d.epollFd < 0 || d.doneFd < 0 || !add(d.listenFd, kListenKey) || !add(d.stopPipe[0], kStopKey) ||
+        !add(d.doneFd, kDoneKey)) {
+        RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: cannot watch the sockets (errno %d)", errno);
+        closeFd(d.epollFd);
+        closeFd(d.doneFd);
+        closeFd(d.listenFd);
+        return;
+    }
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const int count = std::clamp(d.config.workerThreads > 0 ? d.config.workerThreads : static_cast<int>(cores), 1,
+                                 kMaxWorkers);
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(count));
     try {
         for (int i = 0; i < count; ++i) workers.emplace_back([&d] { d.worker(); });
     } catch (const std::system_error& e) {
-        // Serve with the workers there are.
         RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: only %zu worker threads: %s", workers.size(),
                  e.what());
     }
+    if (!workers.empty()) d.loop();
+    {
+        std::lock_guard lock(d.mutex);
+        d.workersQuit = true;
+    }
+    d.work.notify_all();
     for (auto& t : workers) t.join();
-    // Stopped: refuse new connections from now on rather than leave them in the backlog.
+    d.connections.clear();
+    d.held.store(0, std::memory_order_relaxed);
     closeFd(d.listenFd);
+    closeFd(d.doneFd);
+    closeFd(d.epollFd);
     RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 4, "transport: stopped");
 }
 

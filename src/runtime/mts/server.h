@@ -2,10 +2,14 @@
 // clients by certificate (issued by the domain's CA), reads length-checked frames and hands bind,
 // call and unbind requests to a handler made for each connection.
 //
-// Each connection is served to its end by one of workerThreads threads; further connections wait
-// in the listen backlog. A connection idle for readTimeoutSec is closed. Calls before a successful
-// bind are answered with 0x10652097 (not bound) without reaching the handler; a handler that throws
-// gets its request answered with 0x10652096 and the connection goes on.
+// One I/O thread owns every socket (epoll): it accepts, drives the non-blocking TLS handshakes,
+// reads frames and writes answers. A complete frame goes to one of workerThreads workers, which
+// runs the handler; an idle or half-open connection holds no thread and a few kilobytes. Every
+// phase has a deadline that does not restart with each byte: a handshake, a frame from its first
+// byte, the first successful bind of a connection, an answer the client does not read; a bound
+// connection idle for readTimeoutSec is closed. Calls before a successful bind are answered with
+// 0x10652097 (not bound) without reaching the handler; a handler that throws gets its request
+// answered with 0x10652096 and the connection goes on.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +23,14 @@ struct MTSServerConfig {
     std::uint16_t port = 0;                 // 0: an ephemeral port (see MTSServer::port)
     std::string keyringFile;                // the server's key database ("RV Server", "Ravelin CA")
     std::string keyringStashFile;
-    int readTimeoutSec = 300;               // an idle connection is closed after this
+    int readTimeoutSec = 300;               // a bound connection idle this long is closed
+    int handshakeTimeoutSec = 5;            // a TLS handshake must be done within this
+    int frameTimeoutSec = 30;               // a frame (and an answer) must be through within this of its start
+    int bindTimeoutSec = 30;                // a connection must be bound within this of its handshake
     std::uint32_t maxMessageSize = 64u << 20;
-    int workerThreads = 8;                  // connections served at once
+    int workerThreads = 0;                  // handlers run at once; 0: one per core
+    int maxConnections = 20000;             // connections held at once; more are closed at accept
+    int maxConnectionsPerAddress = 2000;    // the same for one client address
 };
 
 // What the listener knows about a connected client.
@@ -59,6 +68,8 @@ public:
     // Serves connections until stop(); returns when every connection has ended (stop() closes
     // them once their current request is answered) and closes the listening socket.
     void run();
+    // Connections held now (for status reports and tests); safe from any thread.
+    std::size_t connections() const;
     // Safe from any thread and from a signal handler; before run(), makes run() return at once.
     void stop();
 

@@ -80,12 +80,57 @@ std::uint32_t TlsChannel::write(const std::uint8_t* data, std::size_t size) {
     return drive([&] { return SSL_write_ex(ssl_, data, size, &done); }, false);
 }
 
-void TlsChannel::lingeringClose(int maxMs) {
+void TlsChannel::beginClose() {
     if (fd_ < 0) return;
     if (ssl_ && established_) SSL_shutdown(ssl_);
     established_ = false;
     ERR_clear_error();
     ::shutdown(fd_, SHUT_WR);
+}
+
+void TlsChannel::useForEvents() {
+    if (ssl_)
+        SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
+                               SSL_MODE_RELEASE_BUFFERS);
+}
+
+template <typename Op>
+TlsChannel::Step TlsChannel::step(Op op, bool handshaking, std::uint32_t& status) {
+    if (!ssl_) {
+        status = kClosed;
+        return Step::Failed;
+    }
+    ERR_clear_error();
+    int ret = op();
+    if (ret > 0) return Step::Done;
+    int err = SSL_get_error(ssl_, ret);
+    if (err == SSL_ERROR_WANT_READ) return Step::WantRead;
+    if (err == SSL_ERROR_WANT_WRITE) return Step::WantWrite;
+    status = failure(err, handshaking);
+    ERR_clear_error();
+    return Step::Failed;
+}
+
+TlsChannel::Step TlsChannel::acceptStep(std::uint32_t& status) {
+    Step s = step([this] { return SSL_accept(ssl_); }, true, status);
+    if (s == Step::Done) established_ = true;
+    return s;
+}
+
+TlsChannel::Step TlsChannel::readSome(std::uint8_t* data, std::size_t size, std::size_t& got, std::uint32_t& status) {
+    got = 0;
+    return step([&] { return SSL_read_ex(ssl_, data, size, &got); }, false, status);
+}
+
+TlsChannel::Step TlsChannel::writeSome(const std::uint8_t* data, std::size_t size, std::size_t& written,
+                                       std::uint32_t& status) {
+    written = 0;
+    return step([&] { return SSL_write_ex(ssl_, data, size, &written); }, false, status);
+}
+
+void TlsChannel::lingeringClose(int maxMs) {
+    if (fd_ < 0) return;
+    beginClose();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     constexpr std::size_t kMaxDrained = 1u << 20;
     std::size_t drained = 0;

@@ -36,6 +36,22 @@ public:
     // the answer or alert just sent before the peer has read it.
     void lingeringClose(int maxMs);
 
+    // ---- Steps for an event loop: each makes what progress it can without waiting. ----------
+    enum class Step { Done, WantRead, WantWrite, Failed };
+    // Lets writeSome return after part of its bytes and frees the TLS buffers of an idle
+    // connection (a few kilobytes instead of tens). Set once, before the handshake.
+    void useForEvents();
+    // Server handshake; Failed with status as accept() gives it.
+    Step acceptStep(std::uint32_t& status);
+    // Up to size bytes into data: Done with got > 0, or a want, or Failed with status.
+    Step readSome(std::uint8_t* data, std::size_t size, std::size_t& got, std::uint32_t& status);
+    // Some of size bytes: Done with written > 0, or a want, or Failed with status.
+    Step writeSome(const std::uint8_t* data, std::size_t size, std::size_t& written, std::uint32_t& status);
+    // Decrypted bytes waiting in the TLS layer, which the socket will not signal.
+    bool pending() const { return ssl_ && SSL_pending(ssl_) > 0; }
+    // Sends close_notify (once) and half-closes, for a close that lets the peer read what was sent.
+    void beginClose();
+
     int fd() const { return fd_; }
     SSL* ssl() const { return ssl_; }
     // What went wrong last, for trace lines (OpenSSL's reason, the certificate verdict).
@@ -44,6 +60,8 @@ public:
 private:
     template <typename Op>
     std::uint32_t drive(Op op, bool handshaking);
+    template <typename Op>
+    Step step(Op op, bool handshaking, std::uint32_t& status);
     std::uint32_t wait(bool forWrite);
     std::uint32_t failure(int sslError, bool handshaking);
 

@@ -6,10 +6,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -152,12 +155,11 @@ std::size_t residentBytes() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Memory follows the bytes that arrive, not the length a frame announces: every worker holding a
-// connection that announced the largest frame and sent nothing more costs the server little.
+// Memory follows the bytes that arrive, not the length a frame announces: a hundred connections
+// that announced the largest frame and sent nothing more cost the server little.
 TEST(TransportFailures, AnnouncedButUnsentFramesCostNoMemory) {
     MTSServerConfig config = serverConfig();
     config.maxMessageSize = 64u << 20;
-    config.workerThreads = 8;
     RunningServer server(config);
     ASSERT_EQ(server.start(), 0u);
     oxmts::SslCtxPtr ctx;
@@ -170,16 +172,16 @@ TEST(TransportFailures, AnnouncedButUnsentFramesCostNoMemory) {
                                    static_cast<std::uint8_t>(announced >> 16),
                                    static_cast<std::uint8_t>(announced >> 24),
                                    static_cast<std::uint8_t>(oxmts::FrameType::Call)};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 100; ++i) {
         int fd = -1;
         ASSERT_EQ(oxmts::connectTcp("127.0.0.1", server.port(), 2000, fd), 0u);
         auto& channel = channels.emplace_back(std::make_unique<oxmts::TlsChannel>(fd, ctx.get(), 2000));
         ASSERT_EQ(channel->connect("127.0.0.1"), 0u);
         ASSERT_EQ(channel->write(header, sizeof header), 0u);
     }
-    std::this_thread::sleep_for(300ms);  // every worker is reading its body by now
+    std::this_thread::sleep_for(300ms);  // the server is reading every body by now
     const std::size_t grown = residentBytes() - std::min(before, residentBytes());
-    EXPECT_LT(grown, std::size_t{16} << 20) << grown;  // not 8 x 64 MiB
+    EXPECT_LT(grown, std::size_t{16} << 20) << grown;  // not 100 x 64 MiB
 }
 
 TEST(TransportFailures, IdleConnectionsAreClosed) {
@@ -204,19 +206,91 @@ TEST(TransportFailures, IdleConnectionsAreClosed) {
     EXPECT_EQ(refused->bindToServer(), 0u);
 }
 
-TEST(TransportFailures, ConnectionsBeyondThePoolWaitTheirTurn) {
+// A raw TCP connection to the server, closed with the test.
+struct Raw {
+    explicit Raw(std::uint16_t port) { EXPECT_EQ(oxmts::connectTcp("127.0.0.1", port, 2000, fd), 0u); }
+    ~Raw() {
+        if (fd >= 0) ::close(fd);
+    }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+    void send(const std::string& bytes) const {
+        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    // True when the server has closed the connection (end of stream or reset) within ms.
+    bool closedWithin(int ms) const {
+        pollfd p{fd, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (oxmts::pollUntil(&p, 1, deadline) > 0) {
+            char sink[256];
+            const ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+            if (got <= 0 && !(got < 0 && errno == EAGAIN)) return true;
+        }
+        return false;
+    }
+    int fd = -1;
+};
+
+// Idle and half-open connections hold no worker: with one worker, a thousand idle TCP
+// connections, a hundred stalled handshakes and an idle bound session, a new client still binds
+// and calls at once.
+TEST(TransportFailures, IdleAndHalfOpenConnectionsHoldNoWorker) {
     MTSServerConfig config = serverConfig();
     config.workerThreads = 1;
     RunningServer server(config);
     ASSERT_EQ(server.start(), 0u);
-    auto first = makeClient(clientEnv(), server.port());
-    auto second = makeClient(clientEnv(pki().client, 3), server.port());
-    ASSERT_EQ(first->bindToServer(), 0u);
+    auto idle = makeClient(clientEnv(), server.port());
+    ASSERT_EQ(idle->bindToServer(), 0u);
+    std::vector<std::unique_ptr<Raw>> held;
+    for (int i = 0; i < 1000; ++i) held.push_back(std::make_unique<Raw>(server.port()));
+    for (int i = 0; i < 100; ++i) {
+        held.push_back(std::make_unique<Raw>(server.port()));
+        held.back()->send(std::string("\x16\x03\x01\x02\x00", 5));  // a ClientHello record that never comes
+    }
 
-    auto waiting = std::async(std::launch::async, [&] { return second->bindToServer(); });
-    EXPECT_EQ(waiting.wait_for(300ms), std::future_status::timeout);  // held in the backlog
-    EXPECT_EQ(first->unbind(), 0u);
-    EXPECT_EQ(waiting.get(), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    auto late = makeClient(clientEnv(), server.port());
+    ASSERT_EQ(late->bindToServer(), 0u);
+    std::string reply;
+    EXPECT_EQ(call(*late, "hello", reply), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(call(*idle, "still", reply), 0u);
+}
+
+// Deadlines count from the start of a phase and do not restart with each byte: a handshake that
+// drips a byte at a time, and a connection that never binds, are cut at their deadlines. More
+// connections from one address than allowed are closed at once.
+TEST(TransportFailures, DeadlinesAndLimitsCutWhatDoesNotProgress) {
+    MTSServerConfig config = serverConfig();
+    config.handshakeTimeoutSec = 1;
+    config.bindTimeoutSec = 1;
+    config.maxConnectionsPerAddress = 3;
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+
+    Raw drip(server.port());
+    drip.send(std::string("\x16\x03\x01\x02\x00", 5));
+    const auto start = std::chrono::steady_clock::now();
+    bool cut = false;
+    for (int i = 0; i < 15 && !cut; ++i) {  // a byte every 200 ms for up to 3 s
+        drip.send("x");
+        cut = drip.closedWithin(200);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+
+    oxmts::SslCtxPtr ctx;
+    ASSERT_EQ(oxmts::loadTlsContext(pki().client, "", oxmts::TlsRole::Client, ctx), 0u);
+    int fd = -1;
+    ASSERT_EQ(oxmts::connectTcp("127.0.0.1", server.port(), 2000, fd), 0u);
+    oxmts::TlsChannel unbound(fd, ctx.get(), 4000);
+    ASSERT_EQ(unbound.connect("127.0.0.1"), 0u);
+    oxmts::Frame frame;
+    EXPECT_EQ(oxmts::readFrame(unbound, 1024, frame), oxmts::kClosed);  // after handshake + bind deadlines
+
+    Raw a(server.port()), b(server.port()), c(server.port()), d(server.port());
+    EXPECT_TRUE(d.closedWithin(1000));
+    EXPECT_FALSE(a.closedWithin(100));
 }
 
 }  // namespace

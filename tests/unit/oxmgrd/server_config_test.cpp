@@ -37,7 +37,10 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
     } cases[] = {
         {"port = 65536", "port"},
         {"port = 7135x", "port"},
-        {"worker-threads = 0", "worker-threads"},
+        {"worker-threads = 257", "worker-threads"},
+        {"handshake-timeout = 0", "handshake-timeout"},
+        {"max-connections-per-address = 0", "max-connections-per-address"},
+        {"allow-core-dumps = maybe", "allow-core-dumps"},
         {"credential-lifetime = 99999999", "credential-lifetime"},
         {"domain = a/b", "domain"},
         {"log-file = ", "log-file"},
