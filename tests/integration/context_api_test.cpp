@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -216,6 +217,39 @@ TEST_F(ContextApi, ClientOfAnotherDomainIsRefused) {
 }
 
 // Runs last in this binary: it needs servers of its own to take down.
+// The server closes a session idle past its read time-out; the context's next command makes the
+// session again (connection and login, with what the context holds) and goes through.
+TEST(ContextApiFailures, AContextIdlePastTheReadTimeOutKeepsWorking) {
+    LiveServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_EQ(server.stop(), 0);
+    std::ofstream(server.dataDir() + "/oxmgrd.conf", std::ios::app) << "read-timeout = 1\n";
+    ASSERT_TRUE(server.restart()) << server.error();
+
+    oxadmin_context ctx = nullptr;
+    oxadmin_response rsp = nullptr;
+    ASSERT_EQ(oxadmin_context_create3(server.adminUser().c_str(), server.adminPassword().c_str(), nullptr, "UTF8",
+                                      nullptr, server.port(), nullptr, nullptr, server.clientRvConf().c_str(), &ctx,
+                                      &rsp),
+              OXADMIN_TRUE);
+    oxadmin_free(rsp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    unsigned int registry = 0;
+    EXPECT_EQ(oxadmin_context_getuserreg(ctx, &registry, &rsp), OXADMIN_TRUE) << std::hex << firstCode(rsp);
+    oxadmin_free(rsp);
+    rsp = nullptr;
+    EXPECT_EQ(registry, 1u);
+    oxadmin_context_delete(ctx, &rsp);
+    oxadmin_free(rsp);
+    oxadmin_free(ctx);
+    const std::string log = server.readFile(server.logFile());
+    std::size_t binds = 0;
+    for (std::size_t at = log.find("bind user=sec_master"); at != std::string::npos;
+         at = log.find("bind user=sec_master", at + 1))
+        ++binds;
+    EXPECT_EQ(binds, 2u) << log;  // the login and the one that made the session again
+}
+
 TEST(ContextApiFailures, DeadOrMissingServerGivesAStatusNotAHang) {
     // Nothing listens on a port that was just closed.
     int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -39,6 +39,7 @@ struct MTSClient::Impl {
     SslCtxPtr ctx;  // made on the first connection
     std::unique_ptr<TlsChannel> conn;
     bool bound = false;
+    bool everBound = false;  // a bind succeeded and no unbind was asked for: the session is kept
 
     std::uint32_t connect();
     void disconnect() {
@@ -46,9 +47,28 @@ struct MTSClient::Impl {
         bound = false;
     }
     // One request and its answer. A transport failure closes the connection: the stream cannot
-    // be trusted to be at a frame boundary afterwards.
-    std::uint32_t exchange(const std::vector<std::uint8_t>& frame, FrameType expected, StatusReply& reply);
+    // be trusted to be at a frame boundary afterwards. sent tells whether the request went out.
+    std::uint32_t exchange(const std::vector<std::uint8_t>& frame, FrameType expected, StatusReply& reply,
+                           bool* sent = nullptr);
+    // Before a command: a session whose connection the server has closed meanwhile (its idle
+    // time-out, a restart) is made again, connection and bind, with the identity it was bound
+    // with, before anything is sent; so the command goes out once.
+    std::uint32_t ready(MTSClient& self);
+    // A command that went out on a connection that then failed may or may not have been carried
+    // out: it is not sent again, and the caller is told so.
+    static std::uint32_t afterSending(std::uint32_t status, bool sent) {
+        return sent && status == kClosed ? kOutcomeUnknown : status;
+    }
 };
+
+std::uint32_t MTSClient::Impl::ready(MTSClient& self) {
+    if (conn && !conn->closedByPeer()) return 0;
+    if (!everBound) return conn ? 0 : kNotBound;
+    RV_TRACE(bca_svc_handle, kClientTraceSub, 4, "transport: the connection to %s:%u was closed; binding again",
+             server.c_str(), static_cast<unsigned>(port));
+    disconnect();
+    return self.bindToServer();
+}
 
 std::uint32_t MTSClient::Impl::connect() {
     if (!ctx) {
@@ -77,9 +97,10 @@ std::uint32_t MTSClient::Impl::connect() {
 }
 
 std::uint32_t MTSClient::Impl::exchange(const std::vector<std::uint8_t>& frame, FrameType expected,
-                                        StatusReply& reply) {
+                                        StatusReply& reply, bool* sent) {
     std::uint32_t status = writeFrame(*conn, frame, maxMessage);
     if (status == kFrameTooLarge) return status;  // nothing was sent; the connection is intact
+    if (sent) *sent = status == 0;
     Frame answer;
     if (status == 0) status = readFrame(*conn, maxMessage, answer);
     if (status == 0 && answer.type != static_cast<std::uint8_t>(expected)) status = kProtocolError;
@@ -132,6 +153,7 @@ std::uint32_t MTSClient::bindToServer() {
     wipe(frame);
     if (status != 0) return status;
     d.bound = reply.status == 0;
+    if (d.bound) d.everBound = true;
     RV_TRACE(bca_svc_handle, kClientTraceSub, 9, "transport: bind of %s to %s returned 0x%x", userid.c_str(),
              d.server.c_str(), reply.status);
     return reply.status;
@@ -139,6 +161,7 @@ std::uint32_t MTSClient::bindToServer() {
 
 std::uint32_t MTSClient::unbind() {
     Impl& d = *impl_;
+    d.everBound = false;
     if (!d.conn) return 0;
     StatusReply reply;
     // A transport failure here still leaves no bind and no connection, which is what was asked.
@@ -149,11 +172,13 @@ std::uint32_t MTSClient::unbind() {
 
 std::uint32_t MTSClient::call(const MTSBuffer& request, MTSBuffer& reply) {
     Impl& d = *impl_;
-    if (!d.conn) return kNotBound;
+    if (std::uint32_t status = d.ready(*this)) return status;
     StatusReply answer;
-    if (std::uint32_t status = d.exchange(encodeCall(request.getID(), request.getBuffer(), request.getLength()),
-                                          FrameType::Reply, answer))
-        return status;
+    bool sent = false;
+    auto frame = encodeCall(request.getID(), request.getBuffer(), request.getLength());
+    std::uint32_t status = d.exchange(frame, FrameType::Reply, answer, &sent);
+    wipe(frame);  // a command may carry a password
+    if (status != 0) return Impl::afterSending(status, sent);
     reply.setBuffer(std::move(answer.payload));
     return answer.status;
 }
@@ -161,13 +186,14 @@ std::uint32_t MTSClient::call(const MTSBuffer& request, MTSBuffer& reply) {
 std::uint32_t MTSClient::callAsCred(const azn_buffer_desc* credential, const MTSBuffer& request, MTSBuffer& reply) {
     Impl& d = *impl_;
     if (!credential || !credential->value || credential->length == 0) return kInvalidArgument;
-    if (!d.conn) return kNotBound;
+    if (std::uint32_t status = d.ready(*this)) return status;
     auto frame = encodeCallAsCred(static_cast<const std::uint8_t*>(credential->value), credential->length,
                                   request.getID(), request.getBuffer(), request.getLength());
     StatusReply answer;
-    std::uint32_t status = d.exchange(frame, FrameType::Reply, answer);
+    bool sent = false;
+    std::uint32_t status = d.exchange(frame, FrameType::Reply, answer, &sent);
     wipe(frame);
-    if (status != 0) return status;
+    if (status != 0) return Impl::afterSending(status, sent);
     reply.setBuffer(std::move(answer.payload));
     return answer.status;
 }

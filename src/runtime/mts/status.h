@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kFrameTooLarge = 0x10652095u;
 inline constexpr std::uint32_t kProtocolError = 0x10652096u;
 inline constexpr std::uint32_t kNotBound = 0x10652097u;
 inline constexpr std::uint32_t kCannotListen = 0x1065209Du;
+// The connection failed after a command went out: it may or may not have been carried out.
+inline constexpr std::uint32_t kOutcomeUnknown = 0x1065209Eu;
 
 // Defined elsewhere, used here.
 inline constexpr std::uint32_t kInvalidArgument = 0x1005B38Au;

@@ -80,6 +80,18 @@ std::uint32_t TlsChannel::write(const std::uint8_t* data, std::size_t size) {
     return drive([&] { return SSL_write_ex(ssl_, data, size, &done); }, false);
 }
 
+bool TlsChannel::closedByPeer() {
+    if (!ssl_ || fd_ < 0 || SSL_pending(ssl_) > 0) return true;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    // Something arrived: the peer's close, or TLS housekeeping (a session ticket, a key update),
+    // which reading consumes without giving data.
+    std::uint8_t byte = 0;
+    std::size_t got = 0;
+    std::uint32_t status = 0;
+    return step([&] { return SSL_read_ex(ssl_, &byte, 1, &got); }, false, status) != Step::WantRead;
+}
+
 void TlsChannel::beginClose() {
     if (fd_ < 0) return;
     if (ssl_ && established_) SSL_shutdown(ssl_);

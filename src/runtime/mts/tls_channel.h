@@ -36,6 +36,10 @@ public:
     // the answer or alert just sent before the peer has read it.
     void lingeringClose(int maxMs);
 
+    // True when the peer has closed this idle connection (or sent what nobody asked for), found
+    // without waiting: a server sends nothing unasked but its close.
+    bool closedByPeer();
+
     // ---- Steps for an event loop: each makes what progress it can without waiting. ----------
     enum class Step { Done, WantRead, WantWrite, Failed };
     // Lets writeSome return after part of its bytes and frees the TLS buffers of an idle

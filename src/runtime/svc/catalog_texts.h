@@ -36,6 +36,7 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x1065209Bu, "The stash file can be read or written by users other than its owner."},
     {0x1065209Cu, "The key database lacks the key, certificate or CA certificate the transport needs."},
     {0x1065209Du, "The management server could not listen on its address and port."},
+    {0x1065209Eu, "The connection to the management server was lost after the command was sent: whether it was carried out is not known."},
     {0x1065212Fu, "The principal named in the request is not known."},
     // Login
     {0x1354A420u, "The user ID or password is not valid."},

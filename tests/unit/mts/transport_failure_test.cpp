@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -74,10 +75,11 @@ TEST(TransportFailures, StopEndsRunAndLaterCallsGetAStatus) {
     ASSERT_EQ(call(*client, "one", reply), 0u);
 
     // run() returns although a bound connection is open; the session is unbound on the way out.
+    // The client finds its connection closed and cannot make its session again.
     ASSERT_TRUE(server->stop());
     EXPECT_TRUE(server->log.has("unbind"));
-    EXPECT_EQ(call(*client, "two", reply), oxmts::kClosed);
-    EXPECT_EQ(call(*client, "three", reply), oxmts::kNotBound);
+    EXPECT_EQ(call(*client, "two", reply), oxmts::kCannotConnect);
+    EXPECT_EQ(call(*client, "three", reply), oxmts::kCannotConnect);
     EXPECT_EQ(client->bindToServer(), oxmts::kCannotConnect);  // the listener is gone too
     server.reset();
     EXPECT_EQ(client->bindToServer(), oxmts::kCannotConnect);
@@ -101,9 +103,10 @@ TEST(TransportFailures, OversizedFramesAreRefused) {
     // Over the client's own limit: refused before sending; the connection stays usable.
     EXPECT_EQ(call(*client, std::string(5000, 'q'), reply), oxmts::kFrameTooLarge);
     EXPECT_EQ(call(*client, "small", reply), 0u);
-    // A reply over the client's limit: refused from its header; the connection is closed.
+    // A reply over the client's limit: refused from its header; the connection is closed, and the
+    // next call makes the session again.
     EXPECT_EQ(call(*client, "size:6000", reply), oxmts::kFrameTooLarge);
-    EXPECT_EQ(call(*client, "small", reply), oxmts::kNotBound);
+    EXPECT_EQ(call(*client, "small", reply), 0u);
     // A reply over the server's own limit is not sent.
     ASSERT_EQ(client->bindToServer(), 0u);
     EXPECT_EQ(call(*client, "size:9000", reply), oxmts::kFrameTooLarge);
@@ -114,7 +117,8 @@ TEST(TransportFailures, OversizedFramesAreRefused) {
     auto bigSender = makeClient(clientEnv(), server.port());
     ASSERT_EQ(bigSender->bindToServer(), 0u);
     EXPECT_EQ(call(*bigSender, std::string(200000, 'q'), reply), oxmts::kFrameTooLarge);
-    EXPECT_EQ(call(*bigSender, "small", reply), oxmts::kClosed);
+    std::this_thread::sleep_for(100ms);  // the server's close arrives
+    EXPECT_EQ(call(*bigSender, "small", reply), 0u);  // on a new connection
 }
 
 // A frame that announces more than the server allows is answered from its header alone: the
@@ -187,6 +191,7 @@ TEST(TransportFailures, AnnouncedButUnsentFramesCostNoMemory) {
 TEST(TransportFailures, IdleConnectionsAreClosed) {
     MTSServerConfig config = serverConfig();
     config.readTimeoutSec = 1;
+    config.bindTimeoutSec = 1;
     RunningServer server(config);
     ASSERT_EQ(server.start(), 0u);
     auto bound = makeClient(clientEnv(), server.port());
@@ -194,16 +199,63 @@ TEST(TransportFailures, IdleConnectionsAreClosed) {
     Login wrong("alice", "guess");
     auto refused = makeClient(clientEnv(), server.port(), wrong);
     ASSERT_EQ(refused->bindToServer(), kBindRefused);  // connected, not bound
-    std::this_thread::sleep_for(1300ms);
+    std::this_thread::sleep_for(2300ms);  // past the read time-out and the bind deadline
 
+    // The session is made again (connection and bind) before the call, which goes out once.
     std::string reply;
-    EXPECT_EQ(call(*bound, "late", reply), oxmts::kClosed);
+    const std::vector<std::string> before = server.log.events();
+    const auto callsBefore = std::count(before.begin(), before.end(), "call");
+    const auto bindsBefore = std::count(before.begin(), before.end(), "bind alice@Default method 2");
+    EXPECT_EQ(call(*bound, "late", reply), 0u);
+    EXPECT_EQ(reply, "echo:late");
     EXPECT_TRUE(server.log.has("unbind"));
-    EXPECT_EQ(bound->bindToServer(), 0u);  // connects again
+    const std::vector<std::string> events = server.log.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "call"), callsBefore + 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "bind alice@Default method 2"), bindsBefore + 1);
     EXPECT_EQ(call(*bound, "again", reply), 0u);
     // A bind on a connection the server has since closed goes out again on a new one.
     refused->setAuthnInfo(&alice());
     EXPECT_EQ(refused->bindToServer(), 0u);
+}
+
+// A command that went out on a connection that then closed without an answer is not sent again:
+// the caller is told that its outcome is not known. The server here binds, reads one call and
+// hangs up.
+TEST(TransportFailures, ACommandLostAfterSendingIsNotSentAgain) {
+    oxmts::SslCtxPtr serverCtx;
+    ASSERT_EQ(oxmts::loadTlsContext(pki().server, "", oxmts::TlsRole::Server, serverCtx), 0u);
+    int listener = -1;
+    std::uint16_t port = 0;
+    ASSERT_EQ(oxmts::listenTcp("127.0.0.1", 0, listener, port), 0u);
+    std::atomic<int> calls{0};
+    std::thread hangUp([&] {
+        for (int connection = 0; connection < 2; ++connection) {
+            pollfd p{listener, POLLIN, 0};
+            if (oxmts::pollUntil(&p, 1, std::chrono::steady_clock::now() + 3s) <= 0) return;
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) return;
+            oxmts::TlsChannel channel(fd, serverCtx.get(), 2000);
+            if (channel.accept() != 0) return;
+            oxmts::Frame frame;
+            while (oxmts::readFrame(channel, 1u << 20, frame) == 0) {
+                if (frame.type == static_cast<std::uint8_t>(oxmts::FrameType::Bind)) {
+                    oxmts::writeFrame(channel, oxmts::encodeStatus(oxmts::FrameType::BindReply, 0), 1u << 20);
+                    continue;
+                }
+                ++calls;
+                break;  // no answer: the connection closes
+            }
+        }
+    });
+    auto client = makeClient(clientEnv(), port);
+    ASSERT_EQ(client->bindToServer(), 0u);
+    std::string reply;
+    EXPECT_EQ(call(*client, "transfer", reply), oxmts::kOutcomeUnknown);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(calls.load(), 1);
+    ::shutdown(listener, SHUT_RDWR);
+    hangUp.join();
+    ::close(listener);
 }
 
 // A raw TCP connection to the server, closed with the test.
