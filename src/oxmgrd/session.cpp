@@ -8,6 +8,7 @@
 #include "oxmgrd/status.h"
 #include "runtime/mts/client.h"
 #include "runtime/names/codec.h"
+#include "runtime/names/secrets.h"
 #include "runtime/svc/trace.h"
 
 #include <chrono>
@@ -199,6 +200,7 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
         } else {
             code = cmd.getCode();
             status = server_.dispatcher->execute(*store_, principal, domain_->identity(), cmd, response, caller_);
+            wipeSecrets(cmd.payload());  // a new or changed password is not kept once used
         }
         response.encode(reply, encodeStatus);
     }

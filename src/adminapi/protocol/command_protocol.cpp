@@ -5,6 +5,7 @@
 #include "adminapi/frame/dumps.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "runtime/names/secrets.h"
 #include "runtime/svc/trace.h"
 
 #include <oxadmin/azn.h>
@@ -68,6 +69,7 @@ std::uint32_t commandProtocol::marshall(NamesCmd* cmd, int& length, unsigned cha
     if (!buffer) return 0x10652072u;
     std::memcpy(buffer, encoded.data(), encoded.size());
     length = static_cast<int>(encoded.size());
+    OPENSSL_cleanse(encoded.data(), encoded.size());  // a command may carry a password
     return 0;
 }
 
@@ -85,6 +87,7 @@ OXCmdResponse* commandProtocol::sendCommand(NamesCmd* cmd) {
     cmd->trace(bca_svc_handle, kTraceSub, OX_API_LEVEL, "NamesCmd information sent to the policy server : \n");
     auto code = static_cast<unsigned short>(cmd->getCode() & 0xFFFFu);
     OXCmdResponse* reply = canDispatchCommand(code) != 1 ? errorResponse(OX_STATUS_NOT_SUPPORTED) : dispatchCommand(cmd);
+    wipeSecrets(cmd->payload());  // sent: its passwords are not kept
     if (!reply) reply = errorResponse(kEmptyReply);
     if (reply->isOk()) {
         if (auto* names = dynamic_cast<NamesResponse*>(reply))

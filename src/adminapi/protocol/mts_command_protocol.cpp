@@ -124,6 +124,7 @@ OXCmdResponse* MTSCommandProtocol::dispatchCommand(NamesCmd* cmd) {
     if (std::uint32_t status = marshall(cmd, length, encoded); status != 0) return errorResponse(status);
     MTSBuffer reply;
     std::uint32_t status = call(encoded, static_cast<std::size_t>(length), reply);
+    OPENSSL_cleanse(encoded, static_cast<std::size_t>(length));  // a command may carry a password
     std::free(encoded);
     if (status != 0) return errorResponse(status);
     return unmarshall(static_cast<int>(reply.getLength()), reply.getBuffer());

@@ -1,9 +1,8 @@
 #include "runtime/names/rvobject_trace.h"
 
 #include "runtime/names/rvobject_impl.h"
+#include "runtime/names/secrets.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 // One trace line at an indentation; the format stays a literal so that its arguments are checked.
@@ -12,17 +11,6 @@
                                 __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
-
-// Password attributes ("pwd", "password", "resourcepassword", ...) never reach a trace line.
-bool isSecret(const std::string& name) {
-    std::string n(name);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto endsWith = [&](const char* s) {
-        std::string_view t(s);
-        return n.size() >= t.size() && n.compare(n.size() - t.size(), t.size(), t) == 0;
-    };
-    return n.find("password") != std::string::npos || n.find("passwd") != std::string::npos || endsWith("pwd");
-}
 
 class Writer {
 public:
@@ -50,7 +38,7 @@ private:
             const char* l = label.c_str();
             switch (a.kind) {
                 case Kind::String:
-                    RV_TRACE_LINE(indent, "%s = \"%s\"\n", l, isSecret(a.name) ? "***" : a.strings()[i].c_str());
+                    RV_TRACE_LINE(indent, "%s = \"%s\"\n", l, isSecretAttribute(a.name) ? "***" : a.strings()[i].c_str());
                     break;
                 case Kind::Integer: RV_TRACE_LINE(indent, "%s = %u (0x%x)\n", l, a.numbers()[i], a.numbers()[i]); break;
                 case Kind::Boolean: RV_TRACE_LINE(indent, "%s = %s\n", l, a.numbers()[i] ? "true" : "false"); break;

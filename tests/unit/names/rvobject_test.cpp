@@ -1,5 +1,6 @@
 #include "runtime/azn/attrlist.h"
 #include "runtime/names/rvobject.h"
+#include "runtime/names/secrets.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,35 @@ TEST(RVObject, CompareSeesKindOrderAndScopes) {
     e.addStringValue("p", "1", "s");
     EXPECT_FALSE(c.equals(e));
     EXPECT_EQ(c.hash(), RVObject(c).hash());
+}
+
+}  // namespace
+
+namespace {
+
+// Passwords are wiped wherever a record holds them (its own attributes, its scopes, nested
+// records); nothing else changes.
+TEST(RVObject, WipingSecretsReachesEveryRecordAndOnlySecrets) {
+    RVObject inner;
+    inner.addStringValue("resourcepassword", "inner-secret");
+    inner.addStringValue("resourceid", "web");
+    RVObject cmd;
+    cmd.addStringValue("pwd", "top-secret");
+    cmd.addStringValue("description", "kept");
+    cmd.addStringValue("Password", "scoped-secret", "creds");
+    cmd.addObjectValue("resources", inner);
+    wipeSecrets(cmd);
+
+    const std::string none(std::string("top-secret").size(), '\0');
+    EXPECT_EQ(cmd.getStringValue("pwd").str(), none);
+    EXPECT_EQ(cmd.getStringValue("description").str(), "kept");
+    EXPECT_EQ(cmd.getStringValue("Password", 0, "creds").str(), std::string(13, '\0'));
+    RVObject nested;
+    ASSERT_TRUE(cmd.objectValue("resources", nested));
+    EXPECT_EQ(nested.getStringValue("resourcepassword").str(), std::string(12, '\0'));
+    EXPECT_EQ(nested.getStringValue("resourceid").str(), "web");
+    for (const char* name : {"pwd", "userPassword", "passwd", "newpwd"}) EXPECT_TRUE(isSecretAttribute(name)) << name;
+    for (const char* name : {"description", "pwdvalid", "loginid"}) EXPECT_FALSE(isSecretAttribute(name)) << name;
 }
 
 }  // namespace
