@@ -8,6 +8,7 @@
 #include "runtime/svc/trace.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -41,6 +42,8 @@ constexpr int kTickMs = 100;
 constexpr std::size_t kFirstAhead = 16 * 1024, kChunk = 256 * 1024;
 // Buffers up to this size stay with a connection between commands; larger ones are freed.
 constexpr std::size_t kKeptBuffer = 64 * 1024;
+// After this many connections have closed, freed memory is returned to the system.
+constexpr std::size_t kTrimAfterClosed = 256;
 // epoll keys that are not connections.
 constexpr std::uint64_t kListenKey = 0, kStopKey = 1, kDoneKey = 2, kFirstConnection = 16;
 
@@ -60,7 +63,17 @@ std::string hostOf(const std::string& peer) {
 struct Connection {
     enum class State { Handshake, Header, Body, Working, Writing, Lingering };
 
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (!tls && fd >= 0) ::close(fd);  // otherwise the channel closes it
+    }
+
     std::uint64_t key = 0;
+    int fd = -1;
+    // Made when the client's first bytes arrive: a connection that never starts its handshake
+    // costs no TLS state.
     std::unique_ptr<TlsChannel> tls;
     std::string host;
     MTSPeerInfo peer;
@@ -98,6 +111,7 @@ struct MTSServer::Impl {
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::unordered_map<std::string, int> perHost;
     std::unordered_map<std::string, Clock::time_point> refusalLogged;
+    std::size_t closedSinceTrim = 0;
 
     // ---- Between the I/O thread and the workers -------------------------------------------
     std::mutex mutex;
@@ -156,8 +170,7 @@ void MTSServer::Impl::accept() {
             ::close(fd);
             continue;
         }
-        c->tls = std::make_unique<TlsChannel>(fd, ctx.get(), 0);
-        c->tls->useForEvents();
+        c->fd = fd;
         c->key = nextKey++;
         const Clock::time_point now = Clock::now();
         c->deadline = now + seconds(config.handshakeTimeoutSec, 5);
@@ -178,7 +191,7 @@ void MTSServer::Impl::arm(Connection& c, std::uint32_t events) {
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.u64 = c.key;
-    ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.tls->fd(), &ev);
+    ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
 }
 
 void MTSServer::Impl::close(Connection& c) {
@@ -187,6 +200,7 @@ void MTSServer::Impl::close(Connection& c) {
     // The session unbinds (a bound handler is told) and the socket closes as the connection goes.
     connections.erase(key);
     held.store(connections.size(), std::memory_order_relaxed);
+    ++closedSinceTrim;
 }
 
 void MTSServer::Impl::linger(Connection& c) {
@@ -223,6 +237,10 @@ void MTSServer::Impl::advance(Connection& c) {
         TlsChannel::Step step = TlsChannel::Step::Done;
         switch (c.state) {
         case State::Handshake: {
+            if (!c.tls) {
+                c.tls = std::make_unique<TlsChannel>(c.fd, ctx.get(), 0);
+                c.tls->useForEvents();
+            }
             step = c.tls->acceptStep(status);
             if (step != TlsChannel::Step::Done) break;
             c.peer.certSubject = certificateSubject(c.tls->ssl());
@@ -304,7 +322,7 @@ void MTSServer::Impl::advance(Connection& c) {
         }
         case State::Lingering: {
             char sink[4096];
-            const ssize_t got = ::recv(c.tls->fd(), sink, sizeof sink, 0);
+            const ssize_t got = ::recv(c.fd, sink, sizeof sink, 0);
             if (got > 0) continue;
             if (got < 0 && errno == EINTR) continue;
             if (got < 0 && errno == EAGAIN) return arm(c, EPOLLIN);
@@ -312,7 +330,11 @@ void MTSServer::Impl::advance(Connection& c) {
         }
         }
         // The step could not go on: wait for the socket, or end the connection.
-        if (step == TlsChannel::Step::WantRead) return arm(c, EPOLLIN);
+        if (step == TlsChannel::Step::WantRead) {
+            // Waiting for a command: an idle connection keeps no record buffers.
+            if (c.state == State::Header && c.headerGot == 0) c.tls->releaseBuffers();
+            return arm(c, EPOLLIN);
+        }
         if (step == TlsChannel::Step::WantWrite) return arm(c, EPOLLOUT);
         if (c.state == State::Handshake) {
             RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 4, "transport: TLS with %s failed (0x%x): %s",
@@ -431,6 +453,11 @@ void MTSServer::Impl::loop() {
         const Clock::time_point now = Clock::now();
         if (now >= nextTick) {
             expire(now);
+            // Many connections gone: give their memory back rather than keep the peak resident.
+            if (closedSinceTrim >= kTrimAfterClosed) {
+                closedSinceTrim = 0;
+                ::malloc_trim(0);
+            }
             nextTick = now + std::chrono::milliseconds(kTickMs);
         }
     }

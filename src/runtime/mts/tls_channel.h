@@ -51,6 +51,10 @@ public:
     Step readSome(std::uint8_t* data, std::size_t size, std::size_t& got, std::uint32_t& status);
     // Some of size bytes: Done with written > 0, or a want, or Failed with status.
     Step writeSome(const std::uint8_t* data, std::size_t size, std::size_t& written, std::uint32_t& status);
+    // Frees the TLS layer's record buffers while nothing is buffered (an idle connection).
+    void releaseBuffers() {
+        if (ssl_) SSL_free_buffers(ssl_);
+    }
     // Decrypted bytes waiting in the TLS layer, which the socket will not signal.
     bool pending() const { return ssl_ && SSL_pending(ssl_) > 0; }
     // Sends close_notify (once) and half-closes, for a close that lets the peer read what was sent.
