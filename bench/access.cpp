@@ -8,7 +8,8 @@
 //   BM_EngineExplain    the same plus the explanation (objperminfo) the server builds per result
 //   BM_SnapshotBuild    reading the whole policy from the store into a snapshot: what the first
 //                       access check after a policy change pays
-// Each reports checks/s; compare BM_AccessEndToEnd with BM_EngineDecide of the same run (and with
+// Each reports checks/s (BM_AccessEndToEnd also the server's CPU per batch: its own CPU column is
+// the client's); compare BM_AccessEndToEnd with BM_EngineDecide of the same run (and with
 // BM_ServerCommand to see how much of the rest is the server's). The tree:
 // the root with an ACL, 10 object spaces (each with a POP; 5 of them with a rule), 100 directories
 // per space (every 10th with one of 10 ACLs), 99 files per directory. Requests: 90% files, 10%
@@ -30,6 +31,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -157,6 +163,21 @@ void report(benchmark::State& state, unsigned permitted) {
     state.counters["permitted"] = permitted;
 }
 
+// CPU time (user + system) a process has used so far, in milliseconds: the server's share of a
+// batch, which its wall time hides when the machine is busy.
+double cpuMilliseconds(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* after = read ? std::strrchr(line, ')') : nullptr;  // the name may hold spaces
+    unsigned long user = 0, system = 0;
+    if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return 0;
+    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 void BM_AccessEndToEnd(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
@@ -167,6 +188,7 @@ void BM_AccessEndToEnd(benchmark::State& state) {
     oxadmin_free(rsp);
     if (!ctx) return state.SkipWithError("login failed");
     unsigned permitted = 0;
+    const double serverBefore = cpuMilliseconds(f.server.pid());
     for (auto _ : state) {
         oxadmin_accessOutdata* out = nullptr;
         rsp = nullptr;
@@ -185,6 +207,8 @@ void BM_AccessEndToEnd(benchmark::State& state) {
         oxadmin_free(out);
     }
     report(state, permitted);
+    state.counters["server_cpu_ms"] =
+        (cpuMilliseconds(f.server.pid()) - serverBefore) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     rsp = nullptr;
     oxadmin_context_delete(ctx, &rsp);
     oxadmin_free(rsp);
