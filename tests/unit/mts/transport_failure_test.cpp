@@ -162,6 +162,9 @@ std::size_t residentBytes() {
 // Memory follows the bytes that arrive, not the length a frame announces: a hundred connections
 // that announced the largest frame and sent nothing more cost the server little.
 TEST(TransportFailures, AnnouncedButUnsentFramesCostNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator has its own footprint: resident memory says nothing here";
+#endif
     MTSServerConfig config = serverConfig();
     config.maxMessageSize = 64u << 20;
     RunningServer server(config);
