@@ -12,6 +12,11 @@ namespace {
 
 using Kind = RVObject::Kind;
 
+// Bytes of one request record besides its two texts (counts, names, kinds, lengths), and a
+// generous guess at one result record with its explanation: buffers sized once.
+constexpr std::size_t kRequestOverhead = 64;
+constexpr std::size_t kResultGuess = 192;
+
 // Stops a reader on a message that is valid but not of the batch shape; other is how the caller
 // tells this from a fault.
 void notThisShape(wire::Reader& r, bool& other) {
@@ -57,6 +62,9 @@ void readRequest(wire::Reader& r, Request& out, std::deque<AznAttrList>& context
 std::uint32_t encodeRequest(std::span<const Request> requests, std::string_view locale,
                             std::vector<std::uint8_t>& out) {
     names_codec::MessageWriter m = names_codec::MessageWriter::command(out, oxcmd::kObjectAccess);
+    std::size_t texts = 0;
+    for (const Request& q : requests) texts += q.object.size() + q.permission.size();
+    out.reserve(64 + requests.size() * kRequestOverhead + texts);  // one allocation, no regrowth
     wire::Writer& w = m.body();
     w.u32(2);  // accessobject, objlocale
     m.attribute(oxattr::kAccessObject, Kind::Object, static_cast<std::uint32_t>(requests.size()));
@@ -117,6 +125,7 @@ bool decodeRequest(const std::uint8_t* data, std::size_t size, std::vector<Reque
 
 ReplyWriter::ReplyWriter(std::vector<std::uint8_t>& out, std::size_t count)
     : m_(names_codec::MessageWriter::reply(out, OXCmdResponse())), count_(count) {
+    out.reserve(64 + count * kResultGuess);
     m_.body().u32(1);  // accessobject
     m_.attribute(oxattr::kAccessObject, Kind::Object, static_cast<std::uint32_t>(count));
 }
