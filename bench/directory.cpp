@@ -1,6 +1,7 @@
 // Directory operations against a live oxmgrd, beside the bare TLS reference of the same run:
 //   BM_UserGet          oxadmin_user_get of one user (a read), 1 and 2 contexts in 2 threads
-//   BM_UserSetDesc      oxadmin_user_setdescription (a durable write: one SQLite transaction)
+//   BM_UserSetDesc      oxadmin_user_setdescription of a new value each time (a durable write: one
+//                       SQLite transaction), the last value read back
 //   BM_GroupAddRemove   oxadmin_group_addmembers + removemembers (two durable writes)
 //   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
 //   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
@@ -91,11 +92,26 @@ void BM_UserGet(benchmark::State& state) {
 }
 BENCHMARK(BM_UserGet)->UseRealTime()->Threads(1)->Threads(2);
 
+// Each write stores a value the row does not hold yet (an unchanged row would write no page and
+// sync nothing), and the last one is read back.
 void BM_UserSetDesc(benchmark::State& state) {
-    loop(state, [](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
-        std::string user = "bench" + std::to_string(1 + st.thread_index() * 100);
-        return oxadmin_user_setdescription(ctx, user.c_str(), "benchmark", rsp);
+    std::uint64_t written = 0;
+    const std::string user = "bench" + std::to_string(1 + state.thread_index() * 100);
+    std::string last;
+    loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
+        last = "benchmark " + std::to_string(st.thread_index()) + "-" + std::to_string(++written);
+        return oxadmin_user_setdescription(ctx, user.c_str(), last.c_str(), rsp);
     });
+    oxadmin_context ctx = domain().ready ? login() : nullptr;
+    if (!ctx) return;
+    oxadmin_user read = nullptr;
+    oxadmin_response rsp = nullptr;
+    const bool same = oxadmin_user_get(ctx, user.c_str(), &read, &rsp) && read &&
+                      last == (oxadmin_user_getdescription(read) ? oxadmin_user_getdescription(read) : "");
+    oxadmin_free(read);
+    oxadmin_free(rsp);
+    logout(ctx);
+    if (!same && written > 0) state.SkipWithError("the last description written did not read back");
 }
 BENCHMARK(BM_UserSetDesc)->UseRealTime()->Threads(1)->Threads(2);
 
