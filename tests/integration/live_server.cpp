@@ -59,10 +59,14 @@ std::vector<char*> argvOf(std::vector<std::string>& args) {
 }  // namespace
 
 ToolRun runOxmgrd(const std::vector<std::string>& args, std::chrono::seconds limit) {
+    return runProgram(OXMGRD_BINARY, args, limit);
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& args, std::chrono::seconds limit) {
     ToolRun run;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return run;
-    std::vector<std::string> all{OXMGRD_BINARY};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv = argvOf(all);
     posix_spawn_file_actions_t fa;
@@ -71,12 +75,12 @@ ToolRun runOxmgrd(const std::vector<std::string>& args, std::chrono::seconds lim
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, out[1], 2);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, OXMGRD_BINARY, &fa, nullptr, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     if (rc != 0) {
         ::close(out[0]);
-        run.output = "cannot start " OXMGRD_BINARY;
+        run.output = "cannot start " + program;
         return run;
     }
     const auto deadline = Clock::now() + limit;
@@ -139,6 +143,8 @@ bool LiveServer::start() {
     const std::string outFile = tempDir_ + "/serve.out", errFile = tempDir_ + "/serve.err";
     std::vector<std::string> all{OXMGRD_BINARY, "serve", "--data", dataDir_, "--port", "0"};
     std::vector<char*> argv = argvOf(all);
+    // A restart must not read the previous run's "listening" line.
+    ::unlink(outFile.c_str());
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -196,6 +202,18 @@ int LiveServer::stop(std::chrono::seconds limit) {
     }
     pid_ = -1;
     return status;
+}
+
+void LiveServer::crash() {
+    if (pid_ <= 0) return;
+    killAndReap(pid_);
+    pid_ = -1;
+}
+
+bool LiveServer::restart() {
+    if (pid_ > 0) return false;
+    error_.clear();
+    return start();
 }
 
 int LiveServer::addUser(const std::string& user, const std::string& password, const std::vector<std::string>& flags) {

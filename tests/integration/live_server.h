@@ -21,6 +21,9 @@ struct ToolRun {
 
 // Runs the oxmgrd binary with args (no shell), stdin from /dev/null.
 ToolRun runOxmgrd(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60));
+// The same for any program.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                   std::chrono::seconds limit = std::chrono::seconds(60));
 
 class LiveServer {
 public:
@@ -52,6 +55,11 @@ public:
     // Sends SIGTERM and waits up to limit; the exit status, or -1 when it had to be killed.
     int stop(std::chrono::seconds limit = std::chrono::seconds(15));
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Ends the server with SIGKILL, as a crash would (no clean-up of its files).
+    void crash();
+    // Starts the stopped (or crashed) server again on the same data directory; false with error().
+    bool restart();
 
     std::string readFile(const std::string& path) const;
 
