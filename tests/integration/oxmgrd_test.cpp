@@ -4,19 +4,26 @@
 
 #include "runtime/mts/client.h"
 #include "runtime/mts/environment.h"
+#include "runtime/mts/sockets.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace oxmgrd_it;
 
@@ -140,6 +147,34 @@ TEST_F(OxmgrdTest, AdministratorBindsAndReadsTheConfiguration) {
         EXPECT_EQ(conf.getStringValue(other).str(), "FALSE") << other;
     EXPECT_EQ(conf.getStringValue("domain").str(), "Default");
     EXPECT_EQ(conf.getStringValue("principal").str(), server().adminUser());
+}
+
+// A thousand idle TCP connections and a hundred stalled handshakes do not keep an administrator
+// from logging in: connections hold no worker.
+TEST_F(OxmgrdTest, IdleAndStalledConnectionsDoNotStopALogin) {
+    rlimit files{};  // this test holds more descriptors than the usual soft limit
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096 && files.rlim_max > files.rlim_cur) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 1200)
+        GTEST_SKIP() << "this test needs 1,200 open files; the limit here is " << files.rlim_cur;
+    std::vector<int> held;
+    for (int i = 0; i < 1100; ++i) {
+        int fd = -1;
+        ASSERT_EQ(oxmts::connectTcp("127.0.0.1", server().port(), 2000, fd), 0u) << i;
+        held.push_back(fd);
+        if (i >= 1000) {
+            const char hello[] = {0x16, 0x03, 0x01, 0x02, 0x00};  // a ClientHello record that never comes
+            ASSERT_EQ(::send(fd, hello, sizeof hello, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof hello));
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto c = admin();
+    NamesResponse reply;
+    EXPECT_EQ(c->outcome(kShowConfiguration, reply), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (int fd : held) ::close(fd);
 }
 
 // The server holds passwords and keys in memory and never dumps core unless told to.

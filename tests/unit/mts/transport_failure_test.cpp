@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -293,7 +294,10 @@ TEST(TransportFailures, IdleAndHalfOpenConnectionsHoldNoWorker) {
     MTSServerConfig config = serverConfig();
     config.workerThreads = 1;
     RunningServer server(config);
-    ASSERT_EQ(server.start(), 0u);
+    ASSERT_EQ(server.start(), 0u);  // raises this process's open-file limit as far as it may
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 2400)
+        GTEST_SKIP() << "both ends of 1,100 connections need 2,400 open files; the limit here is " << files.rlim_cur;
     auto idle = makeClient(clientEnv(), server.port());
     ASSERT_EQ(idle->bindToServer(), 0u);
     std::vector<std::unique_ptr<Raw>> held;
