@@ -32,6 +32,16 @@
 #define OXADMIN_API extern OXADMIN_EXPORT
 #endif
 
+/* ===== Version ============================================================================== */
+
+/* The version of these headers; the shared library's soname changes with the major number. */
+#define OXADMIN_VERSION_MAJOR 1
+#define OXADMIN_VERSION_MINOR 0
+#define OXADMIN_VERSION_PATCH 0
+#define OXADMIN_VERSION_STRING "1.0.0"
+/* major * 10000 + minor * 100 + patch, for #if comparisons. */
+#define OXADMIN_VERSION_NUMBER (OXADMIN_VERSION_MAJOR * 10000 + OXADMIN_VERSION_MINOR * 100 + OXADMIN_VERSION_PATCH)
+
 /* ===== Handles and constants ================================================================ */
 
 typedef unsigned int oxadmin_boolean;

@@ -9,6 +9,7 @@
 #include <oxadmin/oxadmin.h>
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ enum Status : int {
     kOk = 0,
     kFailed = 1,  // the library or the server refused, or a local error
     kUsage = 2,   // unknown command, wrong usage, ambiguous abbreviation, bad value
+    kPartlyDone = 3,  // a batch in which some commands succeeded and others failed
 };
 
 // ---- Output (output.cpp) ----------------------------------------------------------------------
@@ -30,7 +32,7 @@ public:
     struct Field {
         enum Kind { Text, Number, Bool, Null, List } kind;
         std::string name;
-        std::string text;                // Text; Number as digits
+        std::string text;                // Text; Number as digits; Null as shown to a person
         bool flag = false;               // Bool
         std::vector<std::string> items;  // List
     };
@@ -38,7 +40,8 @@ public:
     void text(const std::string& name, const std::string& value);
     void number(const std::string& name, unsigned long long value);
     void flag(const std::string& name, bool value);
-    void null(const std::string& name);
+    // No value: "(none)" for a person unless shown says otherwise, null for a script.
+    void null(const std::string& name, const std::string& shown = "(none)");
     void list(const std::string& name, std::vector<std::string> items);
     // A record of one list is shown to a person as its items, one a line.
     void setBare(bool bare) { bare_ = bare; }
@@ -51,6 +54,12 @@ private:
     bool bare_ = false;
 };
 
+// What a script reads (--json): one object a command, always of one of two shapes,
+//   {"ok":true,"file":F,"line":N,"result":{...}|null}
+//   {"ok":false,"file":F,"line":N,"error":{"exit_status":S,"message":M,"status":[...],"usage":[...],
+//    "hint":H|null}}
+// file and line are null outside a batch. Errors of a command are gathered and written once, when
+// the command's exit status is known (end()); for a person they go to standard error at once.
 class Output {
 public:
     explicit Output(bool json) : json_(json) {}
@@ -58,21 +67,40 @@ public:
 
     // A successful command's result (stdout).
     void print(const Record& record);
-    // A success without a result: nothing for a person, {"ok":true} for a script.
+    // A success without a result: nothing for a person, a null result for a script.
     void done();
-    // Plain text for a person (help, notices); in JSON mode wrapped as {"ok":true,"text":...}.
+    // Plain text for a person (help, notices); for a script the result {"text":...}.
     void info(const std::string& text);
+    // What to do about the current command's error: for a person a line on standard error, for a
+    // script the error's "hint".
+    void note(const std::string& text);
     // The failure of a library call: every status of the response with the catalogue's text.
     void failure(const std::string& what, oxadmin_response rsp);
     // A local error (no status code): a message, and usage lines when there are any.
     void error(const std::string& message, const std::vector<std::string>& usages = {});
-    // Prefix put before error messages (the batch file and line).
-    void setWhere(const std::string& where) { where_ = where; }
+    // The batch file and line the next messages belong to; an empty file: none.
+    void setWhere(const std::string& file, unsigned line);
+    // Ends a command: a script gets its gathered errors as one object with the exit status.
+    int end(int status);
 
 private:
+    struct Status {
+        unsigned int code;
+        std::string text;
+    };
+    std::string position() const;  // "FILE:LINE: " or ""
+    std::string jsonWhere() const;  // the "file" and "line" members
+
     bool json_;
     bool printed_ = false;
-    std::string where_;
+    std::string file_;
+    unsigned line_ = 0;
+    // The gathered error of the current command (scripts).
+    bool failed_ = false;
+    std::string message_;
+    std::string hint_;
+    std::vector<Status> statuses_;
+    std::vector<std::string> usages_;
 };
 
 std::string jsonQuote(const std::string& text);
@@ -89,6 +117,26 @@ struct LoginOptions {
     PasswordSource source = PasswordSource::Terminal;
     std::string passwordFile;
 };
+
+// The user's own client configuration: $XDG_CONFIG_HOME/oxadmin/rv.conf, else
+// ~/.config/oxadmin/rv.conf; empty when neither variable is set.
+std::string userConfigPath();
+
+// A login session the server issued (oxadmin login), kept in a private file like a ticket cache:
+// later runs give it in place of the password until it expires or oxadmin logout drops it.
+struct SavedSession {
+    std::string user, domain, config;
+    unsigned int port = 0;
+    long long expires = 0;  // seconds since 1970
+    std::string secret;
+};
+// $OXADMIN_SESSION, else $XDG_RUNTIME_DIR/oxadmin/session, else ~/.cache/oxadmin/session.
+std::string sessionPath();
+bool loadSession(SavedSession& out);
+// Writes the file (mode 0600, its folder 0700, replaced whole); the reason when it cannot.
+bool saveSession(const SavedSession& s, std::string& error);
+// Removes the file; false when there was none.
+bool dropSession();
 
 // Reads a line from the controlling terminal without echo; false when there is no terminal.
 bool readPasswordFromTerminal(const char* prompt, std::string& out);
@@ -112,10 +160,14 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Logs in with the login options, user and domain overridden when given; the password comes
-    // from the configured source. Reports failures itself.
-    bool login(const std::string& user, const std::string& domain);
+    // from the configured source, or a saved login session stands for it (not with withPassword,
+    // nor when a password file or standard input is named). Reports failures itself.
+    bool login(const std::string& user, const std::string& domain, bool withPassword = false);
+    // "host:port" of the server of the login options; empty when the configuration cannot be read.
+    std::string server() const;
     // Logs in with the login options unless a context exists already.
     bool ensure();
+
     void logout(bool report);
 
     oxadmin_context ctx() const { return ctx_; }
@@ -125,6 +177,7 @@ public:
 
 private:
     bool password(std::string& out);
+    bool resume(const SavedSession& saved);
 
     LoginOptions options_;
     Output& out_;
@@ -167,6 +220,8 @@ struct CommandSpec {
     Handler handler;
     unsigned flags;
     int secretArg = -1;  // index of a placeholder holding a password: masked in history
+    // Checks the form of the values without the server (--dry-run); the handler checks them too.
+    Handler check = nullptr;
 };
 
 std::span<const CommandSpec> shellCommands();
@@ -182,6 +237,10 @@ std::span<const CommandSpec> objectCommands();
 std::span<const CommandSpec> accessCommands();
 std::span<const CommandSpec> ssoCommands();
 std::span<const CommandSpec> serverCommands();
+std::span<const CommandSpec> lockoutCommands();
+// The lockout fields of user show (locked, locked until, failed logins) from the server; none when
+// the server does not tell.
+void addLockState(Invocation& in, Record& r, const std::string& userId);
 std::span<const CommandSpec> domainCommands();
 
 // Reports the result of a library call: prints the failure when ok is not set; releases rsp.
@@ -195,6 +254,9 @@ int done(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_response&
 inline std::string orEmpty(const char* text) { return text ? text : ""; }
 // Parses yes/no, true/false, on/off, 1/0; reports a wrong value.
 bool boolValue(Invocation& in, const std::string& text, unsigned int& out);
+// A new password for user, asked twice without echo on the terminal; false (reported) when there
+// is no terminal or the two differ.
+bool askNewPassword(Invocation& in, const std::string& user, std::string& out);
 // Copies and releases a library string array.
 std::vector<std::string> takeStrings(char** strings, unsigned int count);
 
@@ -239,12 +301,15 @@ public:
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Runs one tokenized line; a Status.
+    // Runs one tokenized line; a Status. Ends the command on the output (end()).
     int run(TokenList& line);
     // Tokenizes text and runs it; empty and comment lines succeed.
     int runText(const std::string& text);
 
     Mode mode() const { return mode_; }
+    // Dry run: lines are matched and their values checked, nothing is sent to the server.
+    void setDryRun(bool dryRun) { dryRun_ = dryRun; }
+    bool dryRun() const { return dryRun_; }
     bool exitRequested() const { return exit_; }
     void requestExit() { exit_ = true; }
     const std::vector<std::string>& history() const { return history_; }
@@ -253,14 +318,48 @@ public:
     int help(const std::vector<std::string>& words);
     // The usage of the tool itself.
     static std::string programUsage();
+    // Every keyword and option name that may follow words (completion at the prompt).
+    std::vector<std::string> completions(const std::vector<std::string>& words) const;
 
 private:
     struct Entry;
+    int dispatch(TokenList& line);
+    std::vector<const Entry*> helpEntries(const std::vector<std::string>& words) const;
     std::vector<Entry> entries_;
     Session& session_;
     Output& out_;
     Mode mode_;
     bool exit_ = false;
+    bool dryRun_ = false;
+    std::vector<std::string> history_;
+};
+
+// ---- The prompt (line_editor.cpp) ------------------------------------------------------------
+
+// $OXADMIN_HISTORY (empty: none), else $XDG_STATE_HOME/oxadmin/history, else
+// ~/.local/state/oxadmin/history.
+std::string historyPath();
+
+// Lines typed at a terminal, edited in place; other input is read as it is.
+class LineEditor : public LineSource {
+public:
+    LineEditor(Shell& shell, std::function<std::string()> prompt);
+    ~LineEditor() override;
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
+    bool next(std::string& line) override;
+    // Keeps a line of the session's history (passwords already masked) for Up and later runs;
+    // a masked password is left out, so that the line recalled asks for it again.
+    void remember(const std::string& line);
+
+private:
+    void refresh(const std::string& prompt, const std::string& buf, std::size_t cursor);
+    void complete(const std::string& prompt, std::string& buf, std::size_t& cursor);
+
+    Shell& shell_;
+    std::function<std::string()> prompt_;
+    std::string path_;
     std::vector<std::string> history_;
 };
 

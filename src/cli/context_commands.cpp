@@ -2,6 +2,9 @@
 // context show).
 #include "cli.h"
 
+#include <oxadmin/azn.h>
+
+#include <ctime>
 #include <sstream>
 
 namespace oxcli {
@@ -27,6 +30,8 @@ int historyCmd(Invocation& in) {
     return kOk;
 }
 
+// At the prompt: logs in again. Elsewhere: logs in with the password and keeps a login session
+// from the server, which later runs use in place of the password.
 int loginCmd(Invocation& in) {
     const std::string* user = in.option("a");
     const std::string* domain = in.option("d");
@@ -34,12 +39,62 @@ int loginCmd(Invocation& in) {
         in.out.error("no user: login -a USER");
         return kUsage;
     }
-    if (!in.session.login(user ? *user : std::string(), domain ? *domain : std::string())) return kFailed;
-    in.out.done();
+    const bool keep = in.shell.mode() != Shell::Mode::Interactive;
+    if (!in.session.login(user ? *user : std::string(), domain ? *domain : std::string(), keep)) return kFailed;
+    if (!keep) {
+        in.out.done();
+        return kOk;
+    }
+    unsigned int count = 0;
+    char** results = nullptr;
+    azn_attrlist_h_t attrs = 0;
+    azn_attrlist_create(&attrs);
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok =
+        oxadmin_server_performtask(in.session.ctx(), "", "session issue", nullptr, &attrs, &count, &results, &rsp);
+    std::vector<std::string> lines = takeStrings(results, count);
+    unsigned long expires = 0;
+    azn_attrlist_get_entry_ulong_value(attrs, "expires", 0, &expires);
+    azn_attrlist_delete(&attrs);
+    SavedSession saved;
+    for (std::string& l : lines) {
+        if (l.starts_with("session: ")) saved.secret = l.substr(9);
+        wipe(l);
+    }
+    if (finish(in, "login session", ok, rsp) != kOk) return kFailed;
+    const LoginOptions& o = in.session.options();
+    saved.user = o.user;
+    saved.domain = o.domain;
+    saved.config = o.config;
+    saved.port = o.port;
+    saved.expires = static_cast<long long>(expires);
+    std::string error;
+    const bool stored = !saved.secret.empty() && saveSession(saved, error);
+    wipe(saved.secret);
+    if (!stored) {
+        in.out.error("the login session cannot be kept: " + (error.empty() ? "the server sent none" : error));
+        return kFailed;
+    }
+    char until[32] = "";
+    const std::time_t t = static_cast<std::time_t>(expires);
+    std::tm local{};
+    if (localtime_r(&t, &local)) std::strftime(until, sizeof until, "%Y-%m-%d %H:%M:%S", &local);
+    Record r;
+    r.text("user", o.user);
+    r.text("server", in.session.server());
+    r.text("session file", sessionPath());
+    r.text("expires", until);
+    in.out.print(r);
     return kOk;
 }
 
 int logoutCmd(Invocation& in) {
+    if (in.shell.mode() != Shell::Mode::Interactive) {
+        // The saved session; without one there is nothing to do.
+        if (!dropSession()) in.out.note("no saved login session (" + sessionPath() + ")");
+        in.out.done();
+        return kOk;
+    }
     if (!in.session.loggedIn()) {
         in.out.error("not logged in");
         return kFailed;
@@ -89,10 +144,16 @@ const CommandSpec kShell[] = {
 
 const CommandSpec kContext[] = {
     {"login [-a <user-id>] [-d <domain>]",
-     "Logs in (again) as the user given, or as the user of the -a option of the tool. The password is\n"
-     "read without echo from the terminal, or as the tool's --password-file or --password-stdin say.",
-     loginCmd, kInteractiveOnly},
-    {"logout", "Logs out; login starts a new session.", logoutCmd, kInteractiveOnly},
+     "Logs in as the user given, or as the user of the -a option of the tool. The password is read\n"
+     "without echo from the terminal, or as the tool's --password-file or --password-stdin say.\n"
+     "At the prompt it logs in again. Run as a command (oxadmin -a USER login) it also keeps a login\n"
+     "session from the server in a private file (8 hours): later runs need neither -a nor a password\n"
+     "until it expires or logout drops it.",
+     loginCmd, 0},
+    {"logout",
+     "At the prompt: logs out; login starts a new session. Run as a command: drops the kept login\n"
+     "session.",
+     logoutCmd, 0},
     {"context show",
      "Shows the session: user, domain, management domain, server, port, code set and the server's\n"
      "user registry.",

@@ -1,6 +1,8 @@
 // group create | import | delete | show | show-dn | list | list-dn | modify | members
 #include "cli.h"
 
+#include <algorithm>
+
 namespace oxcli {
 
 namespace {
@@ -95,8 +97,44 @@ int changeMembers(Invocation& in, Members1 one, MembersN many, const char* what)
                 many(in.session.ctx(), in.arg(0).c_str(), static_cast<unsigned int>(p.size()), p.data(), &rsp), rsp);
 }
 
+// A list in which some users belong already: the others are added (the library's many-member
+// call refuses the whole list then), and the result says which were there.
 int add(Invocation& in) {
-    return changeMembers(in, oxadmin_group_addmember, oxadmin_group_addmembers, "group modify add");
+    const std::vector<std::string> users = in.values.size() > 1 ? in.values[1] : std::vector<std::string>{};
+    if (users.size() < 2) return changeMembers(in, oxadmin_group_addmember, oxadmin_group_addmembers, "group modify add");
+    unsigned int count = 0;
+    char** items = nullptr;
+    oxadmin_response rsp = nullptr;
+    if (oxadmin_group_getmembers(in.session.ctx(), in.arg(0).c_str(), &count, &items, &rsp) != OXADMIN_TRUE) {
+        takeStrings(items, count);
+        return finish(in, "group modify add", 0, rsp);
+    }
+    oxadmin_free(rsp);
+    const std::vector<std::string> members = takeStrings(items, count);
+    std::vector<std::string> already, added;
+    for (const std::string& u : users) {
+        const bool member = std::any_of(members.begin(), members.end(), [&](const std::string& m) {
+            return EKBToken(m.c_str()).getLower() == EKBToken(u.c_str()).getLower();
+        });
+        std::vector<std::string>& into = member ? already : added;
+        if (std::find(into.begin(), into.end(), u) == into.end()) into.push_back(u);
+    }
+    if (already.empty()) return changeMembers(in, oxadmin_group_addmember, oxadmin_group_addmembers, "group modify add");
+    if (!added.empty()) {
+        std::vector<const char*> p;
+        for (const std::string& u : added) p.push_back(u.c_str());
+        rsp = nullptr;
+        if (finish(in, "group modify add",
+                   oxadmin_group_addmembers(in.session.ctx(), in.arg(0).c_str(), static_cast<unsigned int>(p.size()),
+                                            p.data(), &rsp),
+                   rsp) != kOk)
+            return kFailed;
+    }
+    Record r;
+    r.list("added", added);
+    r.list("already members", already);
+    in.out.print(r);
+    return kOk;
 }
 int removeMembers(Invocation& in) {
     return changeMembers(in, oxadmin_group_removemember, oxadmin_group_removemembers, "group modify remove");
@@ -112,16 +150,18 @@ const CommandSpec kGroup[] = {
      kNeedsLogin},
     {"group show <group-id>", "Shows a group.", showById, kNeedsLogin},
     {"group show-dn <dn>", "Shows the group of a registry entry.", showByDn, kNeedsLogin},
-    {"group list [-pattern <pattern>] [-max <count>]",
+    {"group list [-pattern <pattern>] [-max <count>] [-all]",
      "Lists the ids of the groups matching the pattern (default *); -max limits the number returned\n"
-     "(default 0: the server's limit).",
+     "(default 0: the server's limit). A list the server cut says so; -all pages through all of it\n"
+     "(-max then sizes the pages).",
      listIds, kNeedsLogin},
-    {"group list-dn [-pattern <pattern>] [-max <count>]",
+    {"group list-dn [-pattern <pattern>] [-max <count>] [-all]",
      "Lists the registry entries (DNs) of the groups matching the pattern.", listDns, kNeedsLogin},
     {"group modify <group-id> description <description>", "Sets a group's description.", setDescription,
      kNeedsLogin},
     {"group modify <group-id> add ( <user-id> )",
-     "Adds a user, or a list of users in parentheses, to a group. Adding a member again is not an error.",
+     "Adds a user, or a list of users in parentheses, to a group. Adding a member again is not an error:\n"
+     "the others of a list are added, and the result names those that were members already.",
      add, kNeedsLogin},
     {"group modify <group-id> remove ( <user-id> )",
      "Removes a user, or a list of users in parentheses, from a group.", removeMembers, kNeedsLogin},

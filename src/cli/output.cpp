@@ -14,7 +14,9 @@ void Record::number(const std::string& name, unsigned long long value) {
     fields_.push_back({Field::Number, name, std::to_string(value), false, {}});
 }
 void Record::flag(const std::string& name, bool value) { fields_.push_back({Field::Bool, name, {}, value, {}}); }
-void Record::null(const std::string& name) { fields_.push_back({Field::Null, name, {}, false, {}}); }
+void Record::null(const std::string& name, const std::string& shown) {
+    fields_.push_back({Field::Null, name, shown, false, {}});
+}
 void Record::list(const std::string& name, std::vector<std::string> items) {
     fields_.push_back({Field::List, name, {}, false, std::move(items)});
 }
@@ -55,16 +57,38 @@ std::string statusText(unsigned int code) {
     return buf;
 }
 
+// Keys for scripts are snake_case: "account valid" and "max-login-failures" become
+// account_valid and max_login_failures.
+std::string jsonKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key)
+        if (c == ' ' || c == '-') c = '_';
+    return jsonQuote(key);
+}
+
 }  // namespace
+
+std::string Output::position() const {
+    return file_.empty() ? std::string() : file_ + ":" + std::to_string(line_) + ": ";
+}
+
+std::string Output::jsonWhere() const {
+    if (file_.empty()) return "\"file\":null,\"line\":null";
+    return "\"file\":" + jsonQuote(file_) + ",\"line\":" + std::to_string(line_);
+}
+
+void Output::setWhere(const std::string& file, unsigned line) {
+    file_ = file;
+    line_ = line;
+}
 
 void Output::print(const Record& record) {
     if (json_) {
-        std::string line = "{\"ok\":true";
+        std::string line = "{\"ok\":true," + jsonWhere() + ",\"result\":{";
+        bool first = true;
         for (const Record::Field& f : record.fields()) {
-            std::string key = f.name;
-            for (char& c : key)
-                if (c == ' ') c = '_';
-            line += "," + jsonQuote(key) + ":";
+            line += (first ? "" : ",") + jsonKey(f.name) + ":";
+            first = false;
             switch (f.kind) {
                 case Record::Field::Text: line += jsonQuote(f.text); break;
                 case Record::Field::Number: line += f.text; break;
@@ -73,7 +97,7 @@ void Output::print(const Record& record) {
                 case Record::Field::List: line += jsonList(f.items); break;
             }
         }
-        std::cout << line << "}\n" << std::flush;
+        std::cout << line << "}}\n" << std::flush;
         return;
     }
     // Results of consecutive commands (a batch, a session) are kept apart by a blank line.
@@ -91,9 +115,9 @@ void Output::print(const Record& record) {
         std::string label = f.name + ":" + std::string(width - f.name.size() + 1, ' ');
         switch (f.kind) {
             case Record::Field::Text:
+            case Record::Field::Null:
             case Record::Field::Number: std::cout << label << f.text << '\n'; break;
             case Record::Field::Bool: std::cout << label << (f.flag ? "yes" : "no") << '\n'; break;
-            case Record::Field::Null: std::cout << label << "(none)\n"; break;
             case Record::Field::List:
                 if (f.items.empty()) std::cout << label << "(none)\n";
                 for (std::size_t i = 0; i < f.items.size(); ++i)
@@ -105,53 +129,75 @@ void Output::print(const Record& record) {
 }
 
 void Output::done() {
-    if (json_) std::cout << "{\"ok\":true}\n" << std::flush;
+    if (json_) std::cout << "{\"ok\":true," << jsonWhere() << ",\"result\":null}\n" << std::flush;
 }
 
 void Output::info(const std::string& text) {
     if (json_)
-        std::cout << "{\"ok\":true,\"text\":" << jsonQuote(text) << "}\n" << std::flush;
+        std::cout << "{\"ok\":true," << jsonWhere() << ",\"result\":{\"text\":" << jsonQuote(text) << "}}\n"
+                  << std::flush;
     else
         std::cout << text << std::flush;
 }
 
+void Output::note(const std::string& text) {
+    if (json_)
+        hint_ = text;
+    else
+        std::cerr << "oxadmin: " << position() << text << '\n';
+}
+
 void Output::failure(const std::string& what, oxadmin_response rsp) {
-    struct Message {
-        unsigned int code;
-        std::string text;
-    };
-    std::vector<Message> messages;
+    std::vector<Status> statuses;
     const unsigned int n = oxadmin_response_getcount(rsp);
     for (unsigned int i = 0; i < n; ++i) {
         char* text = oxadmin_response_getmessage(rsp, static_cast<int>(i));
-        messages.push_back({oxadmin_response_getcode(rsp, static_cast<int>(i)), text ? text : ""});
+        statuses.push_back({oxadmin_response_getcode(rsp, static_cast<int>(i)), text ? text : ""});
         oxadmin_free(text);
     }
     if (json_) {
-        std::string line = "{\"ok\":false,\"error\":" + jsonQuote(what + " failed") + ",\"status\":[";
-        for (std::size_t i = 0; i < messages.size(); ++i)
-            line += std::string(i ? "," : "") + "{\"code\":" + jsonQuote(statusText(messages[i].code)) +
-                    ",\"message\":" + jsonQuote(messages[i].text) + "}";
-        std::cout << line << "]}\n" << std::flush;
+        if (!failed_) message_ = what + " failed" + (statuses.empty() ? "" : ": " + statuses.front().text);
+        failed_ = true;
+        statuses_.insert(statuses_.end(), statuses.begin(), statuses.end());
         return;
     }
-    if (messages.empty()) {
-        std::cerr << "oxadmin: " << where_ << what << " failed (no status given)\n";
+    if (statuses.empty()) {
+        std::cerr << "oxadmin: " << position() << what << " failed (no status given)\n";
         return;
     }
-    for (const Message& m : messages)
-        std::cerr << "oxadmin: " << where_ << what << " failed: " << statusText(m.code) << " " << m.text << '\n';
+    for (const Status& m : statuses)
+        std::cerr << "oxadmin: " << position() << what << " failed: " << statusText(m.code) << " " << m.text << '\n';
 }
 
 void Output::error(const std::string& message, const std::vector<std::string>& usages) {
     if (json_) {
-        std::cout << "{\"ok\":false,\"error\":" << jsonQuote(message);
-        if (!usages.empty()) std::cout << ",\"usage\":" << jsonList(usages);
-        std::cout << "}\n" << std::flush;
+        if (!failed_) message_ = message;
+        failed_ = true;
+        usages_.insert(usages_.end(), usages.begin(), usages.end());
         return;
     }
-    std::cerr << "oxadmin: " << where_ << message << '\n';
+    std::cerr << "oxadmin: " << position() << message << '\n';
     for (const std::string& u : usages) std::cerr << "  usage: " << u << '\n';
+}
+
+int Output::end(int status) {
+    if (!json_) return status;
+    if (status != kOk) {
+        if (!failed_) message_ = "failed";
+        std::string line = "{\"ok\":false," + jsonWhere() + ",\"error\":{\"exit_status\":" + std::to_string(status) +
+                           ",\"message\":" + jsonQuote(message_) + ",\"status\":[";
+        for (std::size_t i = 0; i < statuses_.size(); ++i)
+            line += std::string(i ? "," : "") + "{\"code\":" + jsonQuote(statusText(statuses_[i].code)) +
+                    ",\"message\":" + jsonQuote(statuses_[i].text) + "}";
+        std::cout << line << "],\"usage\":" << jsonList(usages_)
+                  << ",\"hint\":" << (hint_.empty() ? "null" : jsonQuote(hint_)) << "}}\n" << std::flush;
+    }
+    failed_ = false;
+    message_.clear();
+    hint_.clear();
+    statuses_.clear();
+    usages_.clear();
+    return status;
 }
 
 }  // namespace oxcli

@@ -2,6 +2,7 @@
 // (-user), with the toolkit's typed values.
 #include "cli.h"
 
+#include <cstdio>
 #include <string>
 
 namespace oxcli {
@@ -90,8 +91,8 @@ const char* valueForms(Kind k) {
         case Kind::Count: return "unset | <number>";
         case Kind::Duration: return "unset | <d-hh:mm:ss> (days 0-999)";
         case Kind::Bool: return "unset | yes | no";
-        case Kind::Expiry: return "unset | unlimited | <YYYY-MM-DD-hh:mm:ss> (local time)";
-        case Kind::Sessions: return "unset | unlimited | displace | <number>";
+        case Kind::Expiry: return "unset | unlimited | <YYYY-MM-DD-hh:mm:ss> (local time, years 1970-2035)";
+        case Kind::Sessions: return "unset | unlimited | displace | <number> (at least 1)";
         case Kind::DisableTime: return "unset | disable | <seconds> | <d-hh:mm:ss>";
         case Kind::TimeOfDay:
             return "unset | <days>[:<hhmm-hhmm>|anytime[:utc|local]], days anyday, weekday or sun,...,sat";
@@ -120,7 +121,7 @@ bool parseValue(Kind kind, const EKBToken& t, Value& v) {
         case Kind::Sessions:
             v.flag = static_cast<unsigned int>(t.asUnlimited());
             v.flag2 = static_cast<unsigned int>(t.asDisplace());
-            return v.flag || v.flag2 || t.asUnsignedInt(v.n[0]) == 1;
+            return v.flag || v.flag2 || (t.asUnsignedInt(v.n[0]) == 1 && v.n[0] >= 1);
         case Kind::DisableTime:
             v.flag = static_cast<unsigned int>(t.asDisable());
             return v.flag || t.asUnsignedInt(v.n[0]) == 1 || t.asRelativeTime(v.n[0]) == 1;
@@ -136,23 +137,34 @@ bool parseValue(Kind kind, const EKBToken& t, Value& v) {
     return false;
 }
 
-std::string formatValue(Kind kind, const Value& v) {
-    if (v.unset) return EKBToken::formatUnset().str();
+// d-hh:mm:ss, as it is typed.
+std::string duration(unsigned int n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u-%02u:%02u:%02u", n / 86400, n % 86400 / 3600, n % 3600 / 60, n % 60);
+    return buf;
+}
+
+// A value in the form it is typed: numbers as numbers, yes/no as a flag, unset as null.
+void addValue(Record& r, const char* name, Kind kind, const Value& v) {
+    if (v.unset) return r.null(name, EKBToken::formatUnset().str());
     switch (kind) {
-        case Kind::Count: return EKBToken::formatUnsignedInt(v.n[0]).str();
-        case Kind::Duration: return EKBToken::formatRelativeTime(v.n[0]).str();
-        case Kind::Bool: return v.n[0] ? "yes" : "no";
+        case Kind::Count: return r.number(name, v.n[0]);
+        case Kind::Duration: return r.text(name, duration(v.n[0]));
+        case Kind::Bool: return r.flag(name, v.n[0] != 0);
         case Kind::Expiry:
-            return v.flag ? EKBToken::formatUnlimited().str() : EKBToken::formatAbsoluteDate(v.n[0]).str();
+            return r.text(name, v.flag ? EKBToken::formatUnlimited().str() : EKBToken::formatAbsoluteDate(v.n[0]).str());
         case Kind::Sessions:
-            if (v.flag2) return EKBToken::formatDisplace().str();
-            return v.flag ? EKBToken::formatUnlimited().str() : EKBToken::formatUnsignedInt(v.n[0]).str();
-        case Kind::DisableTime:
-            return v.flag ? EKBToken::formatDisable().str() : EKBToken::formatRelativeTime(v.n[0]).str();
-        case Kind::TimeOfDay:
-            return EKBToken::formatTimeOfDay(v.n[0], v.n[1] * 60, v.n[2] * 60, v.n[3]).str();
+            if (v.flag2) return r.text(name, EKBToken::formatDisplace().str());
+            if (v.flag) return r.text(name, EKBToken::formatUnlimited().str());
+            return r.number(name, v.n[0]);
+        case Kind::DisableTime: return r.text(name, v.flag ? EKBToken::formatDisable().str() : duration(v.n[0]));
+        case Kind::TimeOfDay: {
+            // The toolkit writes "mon, wed:..."; typed on one line it is "mon,wed:...".
+            std::string text = EKBToken::formatTimeOfDay(v.n[0], v.n[1] * 60, v.n[2] * 60, v.n[3]).str();
+            for (std::size_t at; (at = text.find(", ")) != std::string::npos;) text.erase(at + 1, 1);
+            return r.text(name, text);
+        }
     }
-    return "";
 }
 
 // The policy the parser's usage names: its third keyword.
@@ -163,16 +175,24 @@ const Policy* policyOf(const Invocation& in) {
     return nullptr;
 }
 
+bool readValue(Invocation& in, const Policy& p, Value& v) {
+    if (parseValue(p.kind, EKBToken(in.arg(0).c_str()), v)) return true;
+    in.out.error("not a value of " + std::string(p.name) + ": " + in.arg(0) + " (values: " + valueForms(p.kind) + ")",
+                 {in.parser.getUsage().str()});
+    return false;
+}
+
+int checkPolicy(Invocation& in) {
+    const Policy* p = policyOf(in);
+    Value v;
+    return p && readValue(in, *p, v) ? kOk : kUsage;
+}
+
 int setPolicy(Invocation& in) {
     const Policy* p = policyOf(in);
     if (!p) return kFailed;
     Value v;
-    if (!parseValue(p->kind, EKBToken(in.arg(0).c_str()), v)) {
-        in.out.error("not a value of " + std::string(p->name) + ": " + in.arg(0) + " (values: " + valueForms(p->kind) +
-                         ")",
-                     {in.parser.getUsage().str()});
-        return kUsage;
-    }
+    if (!readValue(in, *p, v)) return kUsage;
     const std::string* user = in.option("user");
     oxadmin_response rsp = nullptr;
     if (finish(in, "policy set", p->set(in.session.ctx(), user ? user->c_str() : nullptr, v, &rsp), rsp) != kOk)
@@ -187,7 +207,7 @@ int getOne(Invocation& in, const Policy& p, const std::string* user, Record& r) 
     if (p.get(in.session.ctx(), user ? user->c_str() : nullptr, v, &rsp) != OXADMIN_TRUE)
         return finish(in, "policy get", 0, rsp);
     oxadmin_free(rsp);
-    r.text(p.name, formatValue(p.kind, v));
+    addValue(r, p.name, p.kind, v);
     return kOk;
 }
 
@@ -229,7 +249,7 @@ struct Rows {
         texts.push_back("policy show [-user <user-id>]");
         texts.push_back("Shows every policy, globally or for one user (unset: no value at that level).");
         for (std::size_t i = 0; i < std::size(kPolicies); ++i) {
-            specs.push_back({texts[4 * i].c_str(), texts[4 * i + 1].c_str(), setPolicy, kNeedsLogin});
+            specs.push_back({texts[4 * i].c_str(), texts[4 * i + 1].c_str(), setPolicy, kNeedsLogin, -1, checkPolicy});
             specs.push_back({texts[4 * i + 2].c_str(), texts[4 * i + 3].c_str(), getPolicy, kNeedsLogin});
         }
         specs.push_back({texts[texts.size() - 2].c_str(), texts.back().c_str(), showAll, kNeedsLogin});

@@ -70,11 +70,17 @@ int show(Invocation& in) {
     r.text("qop", orEmpty(oxadmin_pop_getqop(pop)));
     unsigned int days = 0, start = 0, end = 0, reference = 0;
     oxadmin_pop_gettod(pop, &days, &start, &end, &reference);
-    r.text("time of day", days == 0 ? std::string("any time")
-                                    : EKBToken::formatTimeOfDay(days, start * 60, end * 60, reference).str());
+    // Values read back in the form tod-access and anyothernw take them.
+    std::string tod = days == 0 ? std::string("anyday:anytime")
+                                : EKBToken::formatTimeOfDay(days, start * 60, end * 60, reference).str();
+    for (std::size_t at; (at = tod.find(", ")) != std::string::npos;) tod.erase(at + 1, 1);
+    r.text("time of day", tod);
     unsigned int anyOther = 0;
     oxadmin_pop_getanyothernw(pop, &anyOther);
-    r.text("any other network", level(anyOther));
+    if (anyOther == OXADMIN_POP_FORBIDDEN)
+        r.text("any other network", level(anyOther));
+    else
+        r.number("any other network", anyOther);
     std::vector<std::string> networks;
     if (!networkLines(in, networks)) {
         oxadmin_free(pop);

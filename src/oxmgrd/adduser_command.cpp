@@ -1,5 +1,6 @@
 // oxmgrd adduser: adds a user to the store directly, to bootstrap a domain before the directory
-// commands exist. It may run while the server does.
+// commands exist, and to recover one whose administrators cannot log in (the groups it names are
+// made again when missing). It may run while the server does.
 #include "oxmgrd/authorization.h"
 #include "oxmgrd/cli.h"
 #include "oxmgrd/domain_files.h"
@@ -16,14 +17,15 @@ namespace {
 
 // --count: PREFIX1..PREFIXN in one transaction, without passwords (they cannot log in until an
 // administrator sets one): loads a directory in seconds, where hashing would take minutes.
-int addUsersWithoutPasswords(DomainFiles& domain, const std::string& prefix, std::uint64_t count) {
+int addUsersWithoutPasswords(DomainFiles& domain, const std::string& storePath, const std::string& domainName,
+                             const std::string& prefix, std::uint64_t count) {
     try {
-        std::unique_ptr<Store> store = Store::open(domain.dir.store(), Store::Mode::Existing);
+        std::unique_ptr<Store> store = Store::open(storePath, Store::Mode::Existing);
         Transaction tx(store->db(), true);
         for (std::uint64_t i = 1; i <= count; ++i) {
             NewPrincipal p;
             p.loginId = prefix + std::to_string(i);
-            p.dn = "cn=" + p.loginId + ",o=" + domain.config.domain;
+            p.dn = "cn=" + p.loginId + ",o=" + domainName;
             p.cn = p.sn = p.loginId;
             if (!store->addPrincipal(p)) return reportFailure(kUserExists, p.loginId);
         }
@@ -35,6 +37,19 @@ int addUsersWithoutPasswords(DomainFiles& domain, const std::string& prefix, std
                      static_cast<unsigned long long>(count));
     std::printf("oxmgrd: %llu users added\n", static_cast<unsigned long long>(count));
     return 0;
+}
+
+// The group named, made as `init` makes it when it is missing (a store from before the group
+// could not be deleted, or one an operator repaired by hand).
+std::optional<std::int64_t> findOrMakeGroup(Store& store, const char* group, const std::string& domainName,
+                                            bool& made) {
+    if (std::optional<std::int64_t> ref = store.findGroup(group)) return ref;
+    const bool admins = std::string(group) == kAdministratorsGroup;
+    made = true;
+    return store.addGroup({group, std::string("cn=") + group + ",o=" + domainName, group,
+                           admins ? "Administrators of the domain"
+                                  : "Principals that may act for others with a delegated credential",
+                           ""});
 }
 
 }  // namespace
@@ -50,15 +65,17 @@ int runAddUser(const Options& o) {
             return reportUsage("--count adds users without passwords or groups");
     }
     DomainFiles domain(o.get("data"));
-    std::string detail;
+    std::string detail, storePath, domainName;
     if (std::uint32_t status = domain.load(detail)) return reportFailure(status, detail);
-    if (count) return addUsersWithoutPasswords(domain, user, *count);
+    if (std::uint32_t status = domain.findStore(o.get("domain"), storePath, domainName, detail))
+        return reportFailure(status, detail);
+    if (count) return addUsersWithoutPasswords(domain, storePath, domainName, user, *count);
 
     std::string password;
     if (std::uint32_t status = readPassword(o, password, detail)) return reportFailure(status, detail);
     NewPrincipal p;
     p.loginId = user;
-    p.dn = "cn=" + user + ",o=" + domain.config.domain;
+    p.dn = "cn=" + user + ",o=" + domainName;
     p.cn = user;
     p.sn = user;
     p.passwordHash = hashPassword(password);
@@ -68,14 +85,18 @@ int runAddUser(const Options& o) {
     std::vector<const char*> groups;
     if (o.flag("admin")) groups.push_back(kAdministratorsGroup);
     if (o.flag("delegator")) groups.push_back(kDelegatorsGroup);
+    std::string remade;
     try {
-        std::unique_ptr<Store> store = Store::open(domain.dir.store(), Store::Mode::Existing);
+        std::unique_ptr<Store> store = Store::open(storePath, Store::Mode::Existing);
         Transaction tx(store->db(), true);
         std::optional<std::int64_t> id = store->addPrincipal(p);
         if (!id) return reportFailure(kUserExists, user);
         for (const char* group : groups) {
-            std::optional<std::int64_t> ref = store->findGroup(group);
-            if (!ref) return reportFailure(kGroupUnknown, group);
+            bool made = false;
+            std::optional<std::int64_t> ref = findOrMakeGroup(*store, group, domainName, made);
+            // The id is free but its DN is taken by something that is not a group of the domain.
+            if (!ref) return reportFailure(kObjectExists, std::string("cn=") + group + ",o=" + domainName);
+            if (made) remade += std::string(remade.empty() ? "" : ", ") + group;
             store->addMember(*ref, *id);
         }
         tx.commit();
@@ -84,8 +105,12 @@ int runAddUser(const Options& o) {
     }
     std::string list;
     for (const char* g : groups) list += std::string(list.empty() ? "" : ", ") + g;
-    domain.log.write("adduser user=%s groups=%s", user.c_str(), list.empty() ? "-" : list.c_str());
-    std::printf("oxmgrd: user \"%s\" added%s%s\n", user.c_str(), list.empty() ? "" : " to ", list.c_str());
+    const bool secure = storePath != domain.dir.store();
+    domain.log.write("adduser user=%s groups=%s%s%s%s%s", user.c_str(), list.empty() ? "-" : list.c_str(),
+                     secure ? " domain=" : "", secure ? domainName.c_str() : "", remade.empty() ? "" : " remade=",
+                     remade.c_str());
+    std::printf("oxmgrd: user \"%s\" added%s%s%s%s\n", user.c_str(), list.empty() ? "" : " to ", list.c_str(),
+                remade.empty() ? "" : "; made the missing group ", remade.c_str());
     return 0;
 }
 

@@ -24,8 +24,13 @@ constexpr const char* kUsage =
     "              [--password P | --password-file F]   (else the password is read from standard input)\n"
     "  oxmgrd serve --data DIR [--port N] [--listen ADDR]\n"
     "  oxmgrd adduser --data DIR --user NAME [--password P | --password-file F] [--admin] [--delegator]\n"
+    "                 [--domain NAME]   (a secure domain's store; the groups are made when missing)\n"
+    "  oxmgrd unlock --data DIR --user NAME [--domain NAME]   (ends a lockout after failed logins)\n"
     "  oxmgrd adduser --data DIR --user PREFIX --count N   (users PREFIX1..PREFIXN without passwords)\n"
     "  oxmgrd credential --data DIR --user NAME [--lifetime SECONDS] [--out FILE]\n"
+    "  oxmgrd status --data DIR            (exit 0: running, 3: not running)\n"
+    "  oxmgrd check --data DIR [--quiet]   (configuration, files, modes, keys, store integrity)\n"
+    "  oxmgrd --version\n"
     "See docs/oxmgrd.md.\n";
 
 // One line without its line end; false when the line is longer than allowed.

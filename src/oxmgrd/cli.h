@@ -48,5 +48,8 @@ int runInit(const Options& options);
 int runServe(const Options& options);
 int runAddUser(const Options& options);
 int runCredential(const Options& options);
+int runStatus(const Options& options);
+int runCheck(const Options& options);
+int runUnlock(const Options& options);
 
 }  // namespace oxmgrd

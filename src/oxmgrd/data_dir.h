@@ -19,6 +19,7 @@ public:
     std::string caKdb() const { return file("ca.kdb"); }
     std::string serverKdb() const { return file("server.kdb"); }
     std::string portFile() const { return file("oxmgrd.port"); }
+    std::string pidFile() const { return file("oxmgrd.pid"); }
     std::string clientDir() const { return file("client"); }
     std::string clientRvConf() const { return clientDir() + "/rv.conf"; }
     // loginId has been checked to be a safe file name (isValidName).

@@ -8,8 +8,14 @@
 
 namespace oxmgrd {
 
-// The most names one listing returns (maxreturn 0, or a larger maxreturn, gives this many).
+// The most names one listing returns unless the configuration's list-limit says otherwise
+// (maxreturn 0, or a larger maxreturn, gives the limit).
 inline constexpr std::uint32_t kListLimit = 50000;
+
+// A listing pattern may end in a continuation: this character and the last name of the previous
+// page; the listing then starts after that name. Names hold no control characters, so no
+// pattern that matches anything has one.
+inline constexpr char kContinuationMark = '\x1F';
 
 // Longest user id, group id or DN (bytes of UTF-8).
 inline constexpr std::size_t kMaxNameBytes = 1024;
@@ -25,8 +31,8 @@ bool isValidDirectoryName(std::string_view name);
 std::string likePattern(std::string_view pattern);
 
 // The number of names a listing may return for the request's maxreturn.
-constexpr std::uint32_t listLimit(std::uint32_t maxReturn) {
-    return maxReturn == 0 || maxReturn > kListLimit ? kListLimit : maxReturn;
+constexpr std::uint32_t listLimit(std::uint32_t maxReturn, std::uint32_t serverLimit = kListLimit) {
+    return maxReturn == 0 || maxReturn > serverLimit ? serverLimit : maxReturn;
 }
 
 }  // namespace oxmgrd

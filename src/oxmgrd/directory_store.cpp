@@ -113,13 +113,16 @@ void Store::setFlag(std::int64_t id, std::uint32_t flag, bool on) {
     if (on && flag == kAccountValid) clearLoginFailures(id);
 }
 
-std::vector<std::string> Store::listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit) {
+// The comparison with ?3 uses the column's collation (NOCASE), the order of ORDER BY.
+std::vector<std::string> Store::listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
+                                               const std::string& after) {
     Statement q = db_.prepare(
         by == ListBy::Id
             ? "SELECT login_id FROM principals WHERE is_user = 1 AND login_id LIKE ?1 ESCAPE '\\'"
-              " ORDER BY login_id LIMIT ?2"
-            : "SELECT dn FROM principals WHERE is_user = 1 AND dn LIKE ?1 ESCAPE '\\' ORDER BY dn LIMIT ?2");
-    q.bind(1, likePattern).bind(2, static_cast<std::int64_t>(limit));
+              " AND (?3 = '' OR login_id > ?3) ORDER BY login_id LIMIT ?2"
+            : "SELECT dn FROM principals WHERE is_user = 1 AND dn LIKE ?1 ESCAPE '\\'"
+              " AND (?3 = '' OR dn > ?3) ORDER BY dn LIMIT ?2");
+    q.bind(1, likePattern).bind(2, static_cast<std::int64_t>(limit)).bind(3, after);
     return column(q);
 }
 
@@ -181,13 +184,15 @@ void Store::setGroupDescription(std::int64_t id, const std::string& description)
     db_.prepare("UPDATE groups SET description = ?2 WHERE id = ?1").bind(1, id).bind(2, description).run();
 }
 
-std::vector<std::string> Store::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit) {
+std::vector<std::string> Store::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
+                                           const std::string& after) {
     Statement q = db_.prepare(
         by == ListBy::Id
             ? "SELECT group_id FROM groups WHERE is_group = 1 AND group_id LIKE ?1 ESCAPE '\\'"
-              " ORDER BY group_id LIMIT ?2"
-            : "SELECT dn FROM groups WHERE is_group = 1 AND dn LIKE ?1 ESCAPE '\\' ORDER BY dn LIMIT ?2");
-    q.bind(1, likePattern).bind(2, static_cast<std::int64_t>(limit));
+              " AND (?3 = '' OR group_id > ?3) ORDER BY group_id LIMIT ?2"
+            : "SELECT dn FROM groups WHERE is_group = 1 AND dn LIKE ?1 ESCAPE '\\'"
+              " AND (?3 = '' OR dn > ?3) ORDER BY dn LIMIT ?2");
+    q.bind(1, likePattern).bind(2, static_cast<std::int64_t>(limit)).bind(3, after);
     return column(q);
 }
 

@@ -38,6 +38,7 @@ struct ServerIdentity {
     // the secure domains. Off unless the server says so: tools and tests do not manage domains.
     bool managementDomain = false;
     DomainRegistry* domains = nullptr;  // the server's domains (domain_stores.h); none in tools and tests
+    std::uint32_t listLimit = 50000;    // the configuration's list-limit (directory_names.h)
 };
 
 // The connection a command came in on, for decisions that depend on it.

@@ -23,6 +23,11 @@ struct DomainFiles {
         log.open(dir.resolve(config.logFile));
         return 0;
     }
+
+    // The store of the domain named (empty: the management domain; secure domains by their
+    // name, ignoring ASCII case) and its name as made; 0, or kDomainUnknown / a store status
+    // with detail. After load().
+    std::uint32_t findStore(const std::string& domain, std::string& path, std::string& name, std::string& detail);
 };
 
 }  // namespace oxmgrd

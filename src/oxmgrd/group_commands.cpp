@@ -1,14 +1,24 @@
 // The group family: create, import and delete groups, their description and members, read and
 // list them. Names, access rules and write flags of the rows are the command catalogue's.
+#include "oxmgrd/admin_rails.h"
+#include "oxmgrd/authorization.h"
 #include "oxmgrd/command_request.h"
 #include "oxmgrd/directory_names.h"
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/listing.h"
 #include "oxmgrd/status.h"
 #include "oxmgrd/store.h"
+
+#include <strings.h>
+
+#include <ctime>
 
 namespace oxmgrd {
 
 namespace {
+
+// Group ids compare without regard to ASCII case, as the store does.
+bool isAdministratorsGroup(const Group& g) { return ::strcasecmp(g.groupId.c_str(), kAdministratorsGroup) == 0; }
 
 bool isValidOptionalText(const std::string& text) { return text.empty() || isValidDirectoryName(text); }
 
@@ -50,9 +60,14 @@ void import(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
     if (!ctx.store.importGroup(*entry, groupId, container)) reply.addMsg(kObjectExists);
 }
 
+// The administrators group decides who may administer the domain: without it nobody could.
 void remove(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    if (std::optional<Group> g = targetGroup(ctx, request, reply))
-        ctx.store.deleteGroup(g->id, request.booleanValue(oxattr::kRegistry));
+    std::optional<Group> g = targetGroup(ctx, request, reply);
+    if (!g) return;
+    if (isAdministratorsGroup(*g))
+        return reply.addMsg(kAdministratorsGroupFixed, 0,
+                            ZUTF8String_6_0("it holds the domain's administrators; remove its members instead"));
+    ctx.store.deleteGroup(g->id, request.booleanValue(oxattr::kRegistry));
 }
 
 void modifyDescription(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
@@ -71,6 +86,13 @@ void modifyMembers(CommandContext& ctx, const RVObject& request, NamesResponse& 
     if (!g) return;
     const std::vector<std::string> users = textsOf(request, oxattr::kUserId);
     if (users.empty()) return reply.addMsg(kInvalidArgument);
+    if (!Add && isAdministratorsGroup(*g)) {
+        std::vector<std::int64_t> leaving;
+        for (const std::string& user : users)
+            if (std::optional<Principal> p = isValidDirectoryName(user) ? ctx.store.findPrincipal(user) : std::nullopt)
+                leaving.push_back(p->id);
+        if (refuseLastAdministrator(ctx.store, leaving, static_cast<std::int64_t>(std::time(nullptr)), reply)) return;
+    }
     for (const std::string& user : users) {
         std::optional<Principal> p = isValidDirectoryName(user) ? ctx.store.findPrincipal(user) : std::nullopt;
         if (!p) return reply.addMsg(kUserUnknown);
@@ -107,10 +129,12 @@ void showByDn(CommandContext& ctx, const RVObject& request, NamesResponse& reply
 
 template <ListBy By>
 void list(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    const std::string pattern = likePattern(textOf(request, oxattr::kPattern));
-    const std::uint32_t limit = listLimit(request.integerValue(oxattr::kMaxReturn));
-    addTexts(reply.payload(), By == ListBy::Id ? oxattr::kGroupId : oxattr::kDn,
-             ctx.store.listGroups(pattern, By, limit));
+    answerListing(
+        ctx, request, By == ListBy::Id ? oxattr::kGroupId : oxattr::kDn,
+        [&](const std::string& like, std::uint32_t limit, const std::string& after) {
+            return ctx.store.listGroups(like, By, limit, after);
+        },
+        reply);
 }
 
 constexpr CommandSpec kCommands[] = {

@@ -16,8 +16,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace oxmgrd {
 
@@ -120,6 +122,23 @@ std::uint32_t createStore(const DataDir& dir, const std::string& domain, const s
     }
 }
 
+// --user-config: a copy of the client rv.conf where the oxadmin tool of the user running init finds
+// it without -c ($XDG_CONFIG_HOME/oxadmin/rv.conf, else ~/.config/oxadmin/rv.conf). An existing
+// file is kept. The line to print about it.
+std::string installUserConfig(const std::string& clientRvConf) {
+    std::string target;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) target = std::string(x) + "/oxadmin/rv.conf";
+    else if (const char* h = std::getenv("HOME"); h && *h) target = std::string(h) + "/.config/oxadmin/rv.conf";
+    if (target.empty()) return "oxadmin configuration not written: neither XDG_CONFIG_HOME nor HOME is set\n";
+    std::error_code ec;
+    if (fs::exists(target, ec)) return "oxadmin configuration kept: " + target + " exists (remove it to replace it)\n";
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    if (!ec) fs::copy_file(clientRvConf, target, ec);
+    if (ec) return "oxadmin configuration not written: " + target + ": " + ec.message() + "\n";
+    ::chmod(target.c_str(), 0600);
+    return "oxadmin configuration: " + target + " (the oxadmin tool reads it without -c)\n";
+}
+
 }  // namespace
 
 int runInit(const Options& o) {
@@ -178,6 +197,7 @@ int runInit(const Options& o) {
     Step failed = run();
     if (failed.status) return reportFailure(failed.status, std::string("creating the ") + failed.what);
     undo.keep();
+    const std::string userConfig = o.has("user-config") ? installUserConfig(dir.clientRvConf()) : std::string();
 
     std::string names;
     for (const auto& n : dnsNames) names += (names.empty() ? "" : ", ") + n;
@@ -190,10 +210,10 @@ int runInit(const Options& o) {
         "  store.db                the policy store: administrator \"%s\" in group \"%s\"; group \"%s\"\n"
         "  oxmgrd.conf             listens on %s:%u, logs to %s\n"
         "  client/%s.kdb, .sth, client/rv.conf  the client kit of \"%s\"\n"
-        "Start the server with: oxmgrd serve --data %s\n",
+        "Start the server with: oxmgrd serve --data %s\n%s",
         domain.c_str(), dir.root().c_str(), kServerLabel, names.c_str(), kCaLabel, admin.c_str(),
         kAdministratorsGroup, kDelegatorsGroup, config.listenAddress.c_str(), static_cast<unsigned>(config.port),
-        config.logFile.c_str(), admin.c_str(), admin.c_str(), dir.root().c_str());
+        config.logFile.c_str(), admin.c_str(), admin.c_str(), dir.root().c_str(), userConfig.c_str());
     return 0;
 }
 

@@ -1,10 +1,13 @@
-// oxmgrd, the management server: `init` makes a domain, `serve` runs it, `adduser` and
-// `credential` are the operator's offline tools (docs/oxmgrd.md).
+// oxmgrd, the management server: `init` makes a domain, `serve` runs it; `adduser`, `unlock`,
+// `credential`, `status` and `check` are the operator's tools (docs/oxmgrd.md,
+// docs/server-guide.md).
 #include "oxmgrd/cli.h"
+#include "oxmgrd/version.h"
 #include "runtime/svc/catalog.h"
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace oxmgrd;
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
         printUsage();
         return 0;
     }
+    if (command == "--version") {
+        std::printf("oxmgrd %s\n", kServerVersion);
+        return 0;
+    }
 
     Options options;
     std::string error;
@@ -26,15 +33,24 @@ int main(int argc, char** argv) {
     int (*run)(const Options&) = nullptr;
     if (command == "init") {
         parsed = options.parse(argc, argv, 2, {"data", "domain", "admin", "password", "password-file", "host", "port"},
-                               {}, error);
+                               {"user-config"}, error);
         run = runInit;
     } else if (command == "serve") {
         parsed = options.parse(argc, argv, 2, {"data", "port", "listen"}, {}, error);
         run = runServe;
     } else if (command == "adduser") {
-        parsed = options.parse(argc, argv, 2, {"data", "user", "password", "password-file", "count"}, {"admin", "delegator"},
-                               error);
+        parsed = options.parse(argc, argv, 2, {"data", "user", "password", "password-file", "count", "domain"},
+                               {"admin", "delegator"}, error);
         run = runAddUser;
+    } else if (command == "status") {
+        parsed = options.parse(argc, argv, 2, {"data"}, {}, error);
+        run = runStatus;
+    } else if (command == "check") {
+        parsed = options.parse(argc, argv, 2, {"data"}, {"quiet"}, error);
+        run = runCheck;
+    } else if (command == "unlock") {
+        parsed = options.parse(argc, argv, 2, {"data", "user", "domain"}, {}, error);
+        run = runUnlock;
     } else if (command == "credential") {
         parsed = options.parse(argc, argv, 2, {"data", "user", "lifetime", "out"}, {}, error);
         run = runCredential;

@@ -137,13 +137,20 @@ bool withinAccessWindow(const oxpol::TimeOfDay& window, std::time_t t) {
     return minute >= window.start && minute <= window.end;
 }
 
-Lockout lockoutState(Store& store, const Principal& p, std::int64_t now) {
-    if (!p.lockedAt) return Lockout::None;
+std::optional<std::int64_t> lockoutEnd(Store& store, const Principal& p) {
+    if (!p.lockedAt) return std::nullopt;
     std::optional<std::string> interval = effectivePolicy(store, p.id, oxpol::Kind::DisableTimeInterval);
     // Unset, or "0": locked until an administrator enables the account again.
     std::optional<std::uint32_t> seconds = interval ? decimal(*interval) : std::nullopt;
-    if (!seconds || *seconds == 0) return Lockout::Active;
-    return now < *p.lockedAt + static_cast<std::int64_t>(*seconds) ? Lockout::Active : Lockout::Ended;
+    if (!seconds || *seconds == 0) return std::nullopt;
+    return *p.lockedAt + static_cast<std::int64_t>(*seconds);
+}
+
+Lockout lockoutState(Store& store, const Principal& p, std::int64_t now) {
+    if (!p.lockedAt) return Lockout::None;
+    std::optional<std::int64_t> end = lockoutEnd(store, p);
+    if (!end) return Lockout::Active;
+    return now < *end ? Lockout::Active : Lockout::Ended;
 }
 
 bool failureLocks(Store& store, const Principal& p) {

@@ -52,6 +52,10 @@ bool withinAccessWindow(const oxpol::TimeOfDay& window, std::time_t t);
 // The lockout of a principal at time now: how long it lasts, given the disable interval in force.
 enum class Lockout { None, Active, Ended };
 Lockout lockoutState(Store& store, const Principal& p, std::int64_t now);
+// When a locked principal's lock ends (seconds since 1970); nullopt when it lasts until it is
+// lifted (an administrator enables the account, or the operator runs `oxmgrd unlock`), or when
+// the principal is not locked.
+std::optional<std::int64_t> lockoutEnd(Store& store, const Principal& p);
 
 // Whether one more failed login locks the account (maximum login failures in force and reached).
 bool failureLocks(Store& store, const Principal& p);

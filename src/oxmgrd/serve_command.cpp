@@ -9,6 +9,7 @@
 #include "oxmgrd/server_config.h"
 #include "oxmgrd/server_registry.h"
 #include "oxmgrd/server_tasks.h"
+#include "oxmgrd/service.h"
 #include "oxmgrd/session.h"
 #include "oxmgrd/status.h"
 #include "oxmgrd/store.h"
@@ -119,9 +120,18 @@ int runServe(const Options& o) {
         ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     }
 
+    // One server per data directory; a port file a dead server left is replaced below.
+    InstanceLock instance;
+    if (std::uint32_t status = instance.acquire(dir.pidFile(), detail)) return reportFailure(status, detail);
+    const bool stalePortFile = ::access(dir.portFile().c_str(), F_OK) == 0;
+    if (stalePortFile) ::unlink(dir.portFile().c_str());
+
     ServerLog log;
     const std::string logFile = dir.resolve(config.logFile);
     if (!log.open(logFile)) return reportFailure(kFileNotWritten, logFile);
+    if (stalePortFile) log.write("removed the port file of a server that did not stop cleanly");
+    // Before the server makes its threads, so that they all leave SIGHUP to this one.
+    HangupReopensLog reopenOnHangup(log);
 
     MasterKey masterKey;
     if (std::uint32_t status = masterKey.load(dir.masterKey())) return reportFailure(status, dir.masterKey());
@@ -138,6 +148,7 @@ int runServe(const Options& o) {
     context.storePath = dir.store();
     PolicyCache policy;
     context.identity = {config.domain, kServerVersion, &log, &policy};
+    context.identity.listLimit = config.listLimit;
     context.dispatcher = &Dispatcher::standard();
     context.masterKey = &masterKey;
     context.log = &log;
@@ -145,6 +156,9 @@ int runServe(const Options& o) {
     runtime.startedAt = static_cast<std::int64_t>(std::time(nullptr));
     context.identity.masterKey = &masterKey;
     context.identity.runtime = &runtime;
+    LoginThrottle throttle(
+        {config.bindFailuresPerAddress, config.bindFailuresPerAccount, config.bindThrottleWindowSec});
+    context.throttle = &throttle;
     context.decoyHash = makeDecoyHash();
     if (context.decoyHash.empty()) return reportFailure(kKeyOperationFailed, "no random bytes");
     // Made from the finished identity, which every domain copies.

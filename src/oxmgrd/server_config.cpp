@@ -84,6 +84,10 @@ std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::
     r.number("max-connections-per-address", 1, 1000000, next.maxConnectionsPerAddress);
     r.flag("allow-core-dumps", next.allowCoreDumps);
     r.number("credential-lifetime", 1, kMaxCredentialLifetime, next.credentialLifetimeSec);
+    r.number("list-limit", 1, 1000000, next.listLimit);
+    r.number("bind-failures-per-address", 0, 1000000, next.bindFailuresPerAddress);
+    r.number("bind-failures-per-account", 0, 1000000, next.bindFailuresPerAccount);
+    r.number("bind-throttle-window", 1, 86400, next.bindThrottleWindowSec);
     if (r.ok() && !isValidName(next.domain)) r.fail("domain");
     if (!r.ok()) {
         error = path + ": " + error;

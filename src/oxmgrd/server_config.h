@@ -40,6 +40,11 @@ struct ServerConfig {
     int maxConnectionsPerAddress = 2000;
     bool allowCoreDumps = false;
     std::uint32_t credentialLifetimeSec = 3600;
+    std::uint32_t listLimit = 50000;  // the most names one directory listing returns
+    // Failed binds allowed per window before binds are refused unheard (login_throttle.h).
+    std::uint32_t bindFailuresPerAddress = 20;
+    std::uint32_t bindFailuresPerAccount = 10;
+    std::uint32_t bindThrottleWindowSec = 60;
 };
 
 // 0 or kConfigInvalid; error names the file and the key at fault.

@@ -25,7 +25,17 @@ bool ServerLog::open(const std::string& path) {
     std::lock_guard<std::mutex> g(mu_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    path_ = path;
     return true;
+}
+
+bool ServerLog::reopen() {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        path = path_;
+    }
+    return !path.empty() && open(path);
 }
 
 void ServerLog::close() {

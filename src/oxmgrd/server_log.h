@@ -22,6 +22,9 @@ public:
 
     // Opens path for appending (created 0600); false when it cannot be opened.
     bool open(const std::string& path);
+    // Opens the same path again (after the file was moved away for rotation); the old file stays
+    // in use when the new one cannot be opened.
+    bool reopen();
     void close();
 
     void write(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -35,6 +38,7 @@ public:
 private:
     mutable std::mutex mu_;
     int fd_ = -1;
+    std::string path_;
     std::deque<std::string> recent_;
 };
 

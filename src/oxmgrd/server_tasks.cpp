@@ -1,6 +1,8 @@
 #include "oxmgrd/server_tasks.h"
 
 #include "oxmgrd/directory_names.h"
+#include "oxmgrd/login_sessions.h"
+#include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/server_registry.h"
 #include "oxmgrd/status.h"
@@ -229,6 +231,58 @@ void serverShow(CommandContext& ctx, const Args& args, TaskReply& reply) {
     if (isThisServer(ctx, r->name)) reply.lines.push_back("this is the management server answering");
 }
 
+// The user named by a task's argument; nullopt with the refusal in reply.
+std::optional<Principal> taskUser(CommandContext& ctx, const std::string& userId, TaskReply& reply) {
+    std::optional<Principal> p = isValidDirectoryName(userId) ? ctx.store.findPrincipal(userId) : std::nullopt;
+    if (!p) fail(reply, kUserUnknown, "no user " + printable(userId) + " in this domain");
+    return p;
+}
+
+// Whether the account is locked out after failed logins, until when, and the failures counted.
+void userLockout(CommandContext& ctx, const Args& args, TaskReply& reply) {
+    std::optional<Principal> p = taskUser(ctx, args[0], reply);
+    if (!p) return;
+    const bool locked = lockoutState(ctx.store, *p, static_cast<std::int64_t>(std::time(nullptr))) == Lockout::Active;
+    reply.lines.push_back(std::string("locked: ") + (locked ? "yes" : "no"));
+    reply.out.add("locked", AznAttrValue::number(locked ? 1ul : 0ul));
+    if (locked) {
+        // 0: the lock lasts until someone lifts it.
+        const std::int64_t end = lockoutEnd(ctx.store, *p).value_or(0);
+        reply.lines.push_back("locked until: " + (end ? utcTime(end) : std::string("unlocked by an administrator")));
+        reply.out.add("lockeduntil", AznAttrValue::number(static_cast<unsigned long>(end)));
+    }
+    reply.lines.push_back("failed logins: " + std::to_string(p->failedLogins));
+    reply.out.add("failedlogins", AznAttrValue::number(static_cast<unsigned long>(p->failedLogins)));
+}
+
+// Ends a lockout and clears the failure count, leaving the account's other state as it is.
+void userUnlock(CommandContext& ctx, const Args& args, TaskReply& reply) {
+    std::optional<Principal> p = taskUser(ctx, args[0], reply);
+    if (!p) return;
+    const bool locked = p->lockedAt.has_value();
+    ctx.store.clearLoginFailures(p->id);
+    reply.lines.push_back("user " + p->loginId + (locked ? " unlocked" : " was not locked") + "; " +
+                          std::to_string(p->failedLogins) + " failed logins cleared");
+    if (ctx.server.log)
+        ctx.server.log->write("unlock user=%s principal=%s was-locked=%s failed-logins=%lld",
+                              printable(p->loginId).c_str(), printable(ctx.principal.loginId).c_str(),
+                              locked ? "yes" : "no", static_cast<long long>(p->failedLogins));
+}
+
+// A login session for the caller (login_sessions.h): what `oxadmin login` keeps. The session is
+// a secret: it goes to the caller alone and is never logged.
+void sessionIssue(CommandContext& ctx, const Args&, TaskReply& reply) {
+    const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+    std::string session = ctx.server.masterKey
+                              ? issueSession(*ctx.server.masterKey, ctx.server.domain, ctx.principal.loginId, now)
+                              : std::string();
+    if (session.empty()) return fail(reply, kSessionRefused, "no login session can be made");
+    reply.lines.push_back("session: " + session);
+    reply.lines.push_back("expires: " + utcTime(static_cast<std::int64_t>(now + kSessionLifetime)));
+    reply.out.add("expires", AznAttrValue::number(static_cast<unsigned long>(now + kSessionLifetime)));
+    if (ctx.server.log) ctx.server.log->write("session issued principal=%s", printable(ctx.principal.loginId).c_str());
+}
+
 constexpr Task kTasks[] = {
     {"help", "[<task>]", "lists the tasks, or describes those whose name begins with <task>", 0, 2, help},
     {"trace show", "", "shows this server's trace levels (components bca, ras, oxmgrd, rvc)", 0, 0, traceShow},
@@ -238,6 +292,11 @@ constexpr Task kTasks[] = {
     {"audit", "[<count>]", "shows this server's most recent log records (default 20, at most 1000)", 0, 1, audit},
     {"server list", "", "lists the servers registered in the domain", 0, 0, serverList},
     {"server show", "<server>", "shows a registered server", 1, 1, serverShow},
+    {"user lockout", "<user>", "shows whether a user is locked out after failed logins, and until when", 1, 1,
+     userLockout},
+    {"user unlock", "<user>", "ends a user's lockout and clears the failed logins counted", 1, 1, userUnlock},
+    {"session issue", "", "a login session for the caller, valid 8 hours (what oxadmin login keeps)", 0, 0,
+     sessionIssue},
 };
 
 // The number of leading words of text that name task; 0 when they do not.

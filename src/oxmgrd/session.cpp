@@ -1,7 +1,9 @@
 #include "oxmgrd/session.h"
 
+#include "oxmgrd/admin_rails.h"
 #include "oxmgrd/credentials.h"
 #include "oxmgrd/decision_engine.h"
+#include "oxmgrd/login_sessions.h"
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/server_tasks.h"
@@ -12,7 +14,9 @@
 #include "runtime/svc/trace.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace oxmgrd {
 
@@ -90,6 +94,7 @@ bool Session::domainDeleted() {
 // password. Every path costs one derivation. reason says why for the log; the client gets the
 // status alone.
 std::uint32_t Session::authenticate(const std::string& userid, const std::string& password, const char*& reason) {
+    if (isSession(password)) return resumeSession(userid, password, reason);
     const auto at = static_cast<std::int64_t>(now());
     std::optional<Principal> principal;
     std::optional<std::string> hash;
@@ -125,10 +130,14 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
         principal->lockedAt.reset();
     }
     if (!match) {
-        const bool lock = failureLocks(*store_, *principal);
+        bool lock = failureLocks(*store_, *principal);
+        // The failure counts, but the last administrator who can log in is never locked out:
+        // a lockout nobody could lift would take the domain from its operators.
+        const bool withheld = lock && isLastUsableAdministrator(*store_, principal->id, at);
+        if (withheld) lock = false;
         store_->recordLoginFailure(principal->id, lock, at);
         tx.commit();
-        reason = lock ? "wrong-password locked" : "wrong-password";
+        reason = lock ? "wrong-password locked" : withheld ? "wrong-password not-locked=last-administrator" : "wrong-password";
         return kLoginRefused;
     }
     std::uint32_t status = checkLoginPolicy(*store_, *principal, at);
@@ -137,6 +146,29 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
     if (status) {
         reason = status == kAccountExpired ? "account-expired" : status == kOutsideAccessTime ? "outside-access-time"
                                                                                                : "password-expired";
+        return status;
+    }
+    principal_ = std::move(principal);
+    caller_.authLevel = kPasswordAuthLevel;
+    return 0;
+}
+
+// A login session stands for the password it was issued after: the account checks of a bind
+// still apply, and a refused session is no failed login (a stale file must not lock anyone out).
+std::uint32_t Session::resumeSession(const std::string& userid, const std::string& password, const char*& reason) {
+    const auto at = static_cast<std::int64_t>(now());
+    Transaction tx(store_->db(), false);
+    std::optional<Principal> principal = store_->findPrincipal(userid);
+    std::uint32_t status = server_.masterKey && principal
+                               ? checkSession(*server_.masterKey, domain_->identity().domain, principal->loginId,
+                                              password, static_cast<std::uint64_t>(at))
+                               : kSessionRefused;
+    if (status == 0 && !(principal->flags & kAccountValid)) status = kLoginRefused;
+    if (status == 0 && lockoutState(*store_, *principal, at) == Lockout::Active) status = kAccountLocked;
+    if (status == 0) status = checkLoginPolicy(*store_, *principal, at);
+    if (status) {
+        reason = status == kSessionExpired ? "session-expired" : status == kSessionRefused ? "session-refused"
+                 : status == kAccountLocked ? "account-locked" : "session-account";
         return status;
     }
     principal_ = std::move(principal);
@@ -153,6 +185,10 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
         status = kAuthnMethodUnsupported;
     } else if ((status = openStore(domain)) != 0) {
         reason = status == kDomainUnknown ? "unknown-domain" : "";
+    } else if (server_.throttle &&
+               !server_.throttle->admit(caller_.address, domain_->name(), userid, static_cast<std::int64_t>(now()))) {
+        status = kLoginThrottled;
+        reason = "throttled";
     } else {
         try {
             status = authenticate(userid, password, reason);
@@ -160,6 +196,9 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
             RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "bind: %s", e.what());
             status = e.status();
         }
+        // The refusals a guess earns (each cost a derivation); not those after the right password.
+        if (server_.throttle && (status == kLoginRefused || status == kAccountLocked))
+            server_.throttle->failed(caller_.address, domain_->name(), userid, static_cast<std::int64_t>(now()));
     }
     // A secure domain is named; the management domain, as before domains existed, is not.
     const std::string named = status == 0 && !domain_->identity().managementDomain
@@ -187,7 +226,7 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
     const auto start = std::chrono::steady_clock::now();
     NamesCmd cmd;
     NamesResponse response;
-    std::uint32_t status = 0;
+    std::uint32_t status = 0, warning = 0;
     std::uint32_t code = 0;
     std::uint32_t encodeStatus = 0;
     // A delegated command runs at the level of the session that sends it.
@@ -201,15 +240,19 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
             code = cmd.getCode();
             status = server_.dispatcher->execute(*store_, principal, domain_->identity(), cmd, response, caller_);
             wipeSecrets(cmd.payload());  // a new or changed password is not kept once used
+            // An ok reply may carry a warning (a listing that was cut): the command did not fail.
+            if (response.isOk()) std::swap(status, warning);
         }
         response.encode(reply, encodeStatus);
     }
     const double duration = millisecondsSince(start);
     if (server_.identity.runtime) server_.identity.runtime->stats.record(code, status ? status : encodeStatus, duration);
     const std::string as = principal.id == principal_->id ? "" : " sender=" + printable(principal_->loginId);
-    server_.log->write("command principal=%s%s code=%u status=0x%08X duration=%.3fms",
+    char warned[32] = "";
+    if (warning) std::snprintf(warned, sizeof warned, " warning=0x%08X", warning);
+    server_.log->write("command principal=%s%s code=%u status=0x%08X%s duration=%.3fms",
                        printable(principal.loginId).c_str(), as.c_str(), static_cast<unsigned>(code),
-                       status ? status : encodeStatus, duration);
+                       status ? status : encodeStatus, warned, duration);
     return encodeStatus;
 }
 

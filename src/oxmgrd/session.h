@@ -6,6 +6,7 @@
 
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/domain_stores.h"
+#include "oxmgrd/login_throttle.h"
 #include "oxmgrd/master_key.h"
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/store.h"
@@ -29,6 +30,8 @@ struct ServerContext {
     std::string decoyHash;
     // The management domain and the secure domains: where a bind's domain is found.
     DomainRegistry* domains = nullptr;
+    // Refuses binds after too many failures, before a password is derived; none: no limit.
+    LoginThrottle* throttle = nullptr;
 };
 
 class Session : public MTSSessionHandler {
@@ -50,6 +53,7 @@ private:
     // True when the session's domain was deleted since its bind; its connection is closed.
     bool domainDeleted();
     std::uint32_t authenticate(const std::string& userid, const std::string& password, const char*& reason);
+    std::uint32_t resumeSession(const std::string& userid, const std::string& password, const char*& reason);
     // Decodes and runs request as principal; sender is who sent it (for the log).
     std::uint32_t run(const Principal& principal, const std::vector<std::uint8_t>& request,
                       std::vector<std::uint8_t>& reply);

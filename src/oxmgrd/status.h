@@ -101,6 +101,21 @@ inline constexpr std::uint32_t kTaskUnknown = 0x15E4005Cu;
 inline constexpr std::uint32_t kTaskInvalid = 0x15E4005Du;
 inline constexpr std::uint32_t kSsoPasswordUnreadable = 0x15E4005Eu;
 
+// Running as a service and the operator's tools (docs/server-guide.md).
+inline constexpr std::uint32_t kAlreadyServing = 0x15E40060u;  // another oxmgrd holds the data directory's lock
+inline constexpr std::uint32_t kCheckFailed = 0x15E40061u;     // oxmgrd check found problems
+// Safety rails (docs/oxmgrd.md, "Safety rails").
+inline constexpr std::uint32_t kAdministratorsGroupFixed = 0x15E40062u;  // groupDelete of administrators
+inline constexpr std::uint32_t kLastAdministrator = 0x15E40063u;         // would leave no administrator who can log in
+// A warning on an ok reply: a directory listing held names back (docs/oxmgrd.md, "Listing patterns").
+inline constexpr std::uint32_t kListCut = 0x15E40064u;
+// A bind refused before its password was tried: too many failed binds from the address or for the
+// account (login_throttle.h).
+inline constexpr std::uint32_t kLoginThrottled = 0x15E40065u;
+// Login sessions (login_sessions.h): given at bind in place of the password.
+inline constexpr std::uint32_t kSessionExpired = 0x15E40070u;
+inline constexpr std::uint32_t kSessionRefused = 0x15E40071u;
+
 // Trace sub-component of oxmgrd_svc_handle for sessions, commands and the store (the listener
 // uses 1).
 inline constexpr unsigned kTraceSub = 2;

@@ -230,8 +230,10 @@ public:
     void setAuthMech(std::int64_t id, const std::string& mech);
     // Sets or clears one of PrincipalFlags. Enabling the account also ends a lockout.
     void setFlag(std::int64_t id, std::uint32_t flag, bool on);
-    // likePattern is a LIKE pattern with '\' as its escape (directory_names.h); at most limit.
-    std::vector<std::string> listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit);
+    // likePattern is a LIKE pattern with '\' as its escape (directory_names.h); at most limit, in
+    // order, starting after the name after (none when empty).
+    std::vector<std::string> listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
+                                            const std::string& after = {});
 
     // Login state (policy_enforcement.h decides; these only record).
     void recordLoginFailure(std::int64_t id, bool lock, std::int64_t now);
@@ -246,7 +248,8 @@ public:
     bool importGroup(std::int64_t id, const std::string& groupId, const std::string& container);
     void deleteGroup(std::int64_t id, bool registry);
     void setGroupDescription(std::int64_t id, const std::string& description);
-    std::vector<std::string> listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit);
+    std::vector<std::string> listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
+                                        const std::string& after = {});
     // False when the principal already was a member.
     bool addMember(std::int64_t groupRef, std::int64_t principalRef);
     // False when the principal was not a member.

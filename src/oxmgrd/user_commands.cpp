@@ -1,13 +1,17 @@
 // The user family: create, import and delete users, change their attributes, read them and list
 // them. Names, access rules and write flags of the rows are the command catalogue's.
+#include "oxmgrd/admin_rails.h"
 #include "oxmgrd/cli.h"
 #include "oxmgrd/command_request.h"
 #include "oxmgrd/directory_names.h"
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/listing.h"
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/status.h"
 #include "oxmgrd/store.h"
+
+#include <ctime>
 
 namespace oxmgrd {
 
@@ -103,9 +107,16 @@ void import(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
     for (std::int64_t group : *groups) ctx.store.addMember(group, *entry);
 }
 
+// True (refused, in reply) when the user is the last administrator who can log in.
+bool isLastAdministrator(CommandContext& ctx, const Principal& p, NamesResponse& reply) {
+    const std::int64_t leaving[] = {p.id};
+    return refuseLastAdministrator(ctx.store, leaving, static_cast<std::int64_t>(std::time(nullptr)), reply);
+}
+
 void remove(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    if (std::optional<Principal> p = targetUser(ctx, request, reply))
-        ctx.store.deletePrincipal(p->id, request.booleanValue(oxattr::kRegistry));
+    std::optional<Principal> p = targetUser(ctx, request, reply);
+    if (!p || isLastAdministrator(ctx, *p, reply)) return;
+    ctx.store.deletePrincipal(p->id, request.booleanValue(oxattr::kRegistry));
 }
 
 void modifyDescription(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
@@ -144,8 +155,12 @@ void modifyFlag(CommandContext& ctx, const RVObject& request, NamesResponse& rep
     const char* attribute = Flag == kAccountValid    ? oxattr::kAccountValid
                             : Flag == kPasswordValid ? oxattr::kPasswordValid
                                                      : oxattr::kGsoUser;
-    if (std::optional<Principal> p = targetUser(ctx, request, reply))
-        ctx.store.setFlag(p->id, Flag, request.booleanValue(attribute));
+    std::optional<Principal> p = targetUser(ctx, request, reply);
+    if (!p) return;
+    const bool on = request.booleanValue(attribute);
+    // Disabling the account or marking the password expired keeps the user from logging in.
+    if (Flag != kSsoUser && !on && isLastAdministrator(ctx, *p, reply)) return;
+    ctx.store.setFlag(p->id, Flag, on);
 }
 
 void showGroups(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
@@ -180,10 +195,12 @@ void showByDn(CommandContext& ctx, const RVObject& request, NamesResponse& reply
 
 template <ListBy By>
 void list(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    const std::string pattern = likePattern(textOf(request, oxattr::kPattern));
-    const std::uint32_t limit = listLimit(request.integerValue(oxattr::kMaxReturn));
-    addTexts(reply.payload(), By == ListBy::Id ? oxattr::kLoginId : oxattr::kDn,
-             ctx.store.listPrincipals(pattern, By, limit));
+    answerListing(
+        ctx, request, By == ListBy::Id ? oxattr::kLoginId : oxattr::kDn,
+        [&](const std::string& like, std::uint32_t limit, const std::string& after) {
+            return ctx.store.listPrincipals(like, By, limit, after);
+        },
+        reply);
 }
 
 constexpr CommandSpec kCommands[] = {

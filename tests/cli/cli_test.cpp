@@ -1,138 +1,10 @@
 // The oxadmin tool as an administrator uses it: one-shot commands, batch files and piped
 // interactive sessions against a live oxmgrd, looking only at what the tool prints and its exit
 // status.
-#include "live_server.h"
+#include "cli_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
-
+namespace oxcli_test {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct ToolResult {
-    int status = -1;  // -1: killed after the time limit
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        server_ = new oxmgrd_it::LiveServer();
-        char tmpl[] = "/tmp/oxadmin-cli.XXXXXX";
-        dir_ = ::mkdtemp(tmpl) ? tmpl : "";
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_->ok()) << server_->error();
-        ASSERT_FALSE(dir_.empty());
-        passwordFile_ = dir_ + "/admin.pw";
-        writeFile(passwordFile_, server_->adminPassword() + "\n");
-    }
-
-    // The options every run logs in with, up to the password.
-    std::vector<std::string> login() const {
-        return {"-c", server_->clientRvConf(), "--port", std::to_string(server_->port()), "-a", server_->adminUser()};
-    }
-    std::vector<std::string> withPasswordFile(std::vector<std::string> rest) const {
-        std::vector<std::string> args = login();
-        args.insert(args.end(), {"--password-file", passwordFile_});
-        args.insert(args.end(), rest.begin(), rest.end());
-        return args;
-    }
-
-    // Runs the tool with args (no shell), input as its standard input.
-    ToolResult tool(const std::vector<std::string>& args, const std::string& input = "") {
-        const std::string base = dir_ + "/run" + std::to_string(++runs_);
-        writeFile(base + ".in", input);
-        std::vector<std::string> all{OXADMIN_CLI_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, (base + ".in").c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        // A new session: no controlling terminal, as under a script or CI.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-        pid_t pid = -1;
-        ToolResult run;
-        const int rc = ::posix_spawn(&pid, OXADMIN_CLI_BINARY, &fa, &attr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        posix_spawnattr_destroy(&attr);
-        if (rc != 0) return run;
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        int status = 0;
-        for (;;) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        run.out = slurp(base + ".out");
-        run.err = slurp(base + ".err");
-        return run;
-    }
-
-    static oxmgrd_it::LiveServer* server_;
-    static std::string dir_;
-    std::string passwordFile_;
-    int runs_ = 0;
-};
-
-oxmgrd_it::LiveServer* CliTest::server_ = nullptr;
-std::string CliTest::dir_;
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST_F(CliTest, OneShotContextShowForPeopleAndScripts) {
     ToolResult r = tool(withPasswordFile({"context", "show"}));
@@ -145,11 +17,11 @@ TEST_F(CliTest, OneShotContextShowForPeopleAndScripts) {
     // Abbreviated keywords, and the same result as one JSON object.
     r = tool(withPasswordFile({"--json", "con", "sh"}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"ok\":true,\"user\":\"" + server_->adminUser() +
+    EXPECT_EQ(r.out, "{\"ok\":true,\"file\":null,\"line\":null,\"result\":{\"user\":\"" + server_->adminUser() +
                          "\",\"domain\":\"Default\",\"management_domain\":\"Default\",\"in_management_domain\":true,"
                          "\"server\":\"localhost\",\"port\":" +
                          std::to_string(server_->port()) +
-                         ",\"code_set\":\"UTF8\",\"user_registry\":\"LDAP\"}\n");
+                         ",\"code_set\":\"UTF8\",\"user_registry\":\"LDAP\"}}\n");
 }
 
 TEST_F(CliTest, WrongPasswordFailsWithTheStatusAndNeverShowsThePassword) {
@@ -171,62 +43,6 @@ TEST_F(CliTest, WrongPasswordFailsWithTheStatusAndNeverShowsThePassword) {
     EXPECT_NE(r.out.find("\"code\":\"0x1354A426\""), std::string::npos) << r.out;
     EXPECT_EQ((r.out + r.err).find(wrong), std::string::npos);
 }
-
-// The tool on a pseudo-terminal: it prompts for the password, and the terminal does not echo it.
-TEST_F(CliTest, PasswordPromptOnTheTerminalDoesNotEcho) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
-    std::vector<std::string> all{OXADMIN_CLI_BINARY};
-    for (const std::string& a : login()) all.push_back(a);
-    all.insert(all.end(), {"context", "show"});
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // A new session whose controlling terminal is the pseudo-terminal.
-        ::setsid();
-        const int fd = ::open(slave.c_str(), O_RDWR);
-        if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
-        ::execv(OXADMIN_CLI_BINARY, argv.data());
-        ::_exit(127);
-    }
-    std::string transcript;
-    bool sent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char buf[512];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;  // the tool exited and closed the terminal
-            transcript.append(buf, static_cast<std::size_t>(n));
-        }
-        if (!sent && transcript.find("Password for " + server_->adminUser() + ": ") != std::string::npos) {
-            const std::string line = server_->adminPassword() + "\n";
-            ASSERT_EQ(::write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-            sent = true;
-        }
-    }
-    // The terminal closes just before the process ends: give it a bounded moment to exit.
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 1000 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(10ms);
-    if (done != pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    ::close(master);
-    EXPECT_TRUE(sent) << transcript;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
-    EXPECT_NE(transcript.find("user registry:"), std::string::npos) << transcript;
-    EXPECT_EQ(transcript.find(server_->adminPassword()), std::string::npos) << transcript;
-}
-
 TEST_F(CliTest, NoPasswordSourceAndNoTerminalIsRefused) {
     std::vector<std::string> args = login();
     args.insert(args.end(), {"context", "show"});
@@ -281,23 +97,218 @@ TEST_F(CliTest, BatchFileSkipsCommentsAndStopsAtTheFirstError) {
     EXPECT_EQ(count(r.out, "user registry:"), 1) << r.out;
     EXPECT_NE(r.out.find("user show <user-id>"), std::string::npos) << r.out;
 
+    // Stopped in the middle after a success: partly done (3); the error names the line.
     writeFile(file, "context show\nfrob\ncontext show\n");
     r = tool(withPasswordFile({"-f", file}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(count(r.out, "user registry:"), 1) << r.out;
     EXPECT_NE(r.err.find(file + ":2: unknown command: frob"), std::string::npos) << r.err;
 
     r = tool(withPasswordFile({"--continue", "-f", file}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(count(r.out, "user registry:"), 2) << r.out;
+
+    // A failure on the first line: nothing was done, the status is that line's.
+    writeFile(file, "frob\ncontext show\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
 
     r = tool(withPasswordFile({"-f", dir_ + "/missing.oxadmin"}));
     EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open " + dir_ + "/missing.oxadmin: No such file or directory"), std::string::npos)
+        << r.err;
 }
+
+// Lines that used to be refused: an abbreviated option after keywords written in full, a
+// negative value, and a value the server would have refused.
+TEST_F(CliTest, FullKeywordsNegativeValuesAndValueRanges) {
+    struct Case {
+        std::vector<std::string> command;
+        int status;
+        std::string err;  // expected on standard error, or empty
+    };
+    const Case cases[] = {
+        {{"user", "list", "-p", "nobody-*"}, 0, ""},
+        {{"user", "list", "-m", "1"}, 0, ""},
+        {{"group", "list", "-p", "nobody-*"}, 0, ""},
+        {{"user", "li", "-p", "nobody-*"}, 2, "ambiguous command: user li"},
+        {{"policy", "set", "max-login-failures", "-1"}, 2, "not a value of max-login-failures: -1"},
+        {{"policy", "set", "max-login-failures", "-1", "-user", "nobody"}, 2, "not a value of max-login-failures: -1"},
+        {{"policy", "set", "max-concurrent-web-sessions", "0"}, 2, "(at least 1)"},
+        {{"policy", "set", "account-expiry-date", "2036-01-01-00:00:00"}, 2, "years 1970-2035"},
+    };
+    for (const Case& c : cases) {
+        ToolResult r = tool(withPasswordFile(c.command));
+        const std::string line = testing::PrintToString(c.command);
+        EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+        if (!c.err.empty()) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << line << "\n" << r.err;
+        }
+    }
+}
+
+// A batch with a failure in its middle, read from a file, from -f - and from a pipe: it stops
+// there, names the line and exits non-zero, for people and for scripts; --dry-run finds every
+// bad line without sending anything.
+TEST_F(CliTest, ScriptedBatchStopsAtTheFailingLine) {
+    const std::string file = dir_ + "/stops.oxadmin";
+    const std::string body =
+        "group create cli-batch cn=cli-batch,o=Default cli-batch\n"
+        "user show nobody-here\n"
+        "group delete cli-batch\n";
+    writeFile(file, body);
+    ToolResult r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find(file + ":2: user show failed: 0x14C012F7"), std::string::npos) << r.err;
+    r = tool(withPasswordFile({"group", "show", "cli-batch"}));
+    EXPECT_EQ(r.status, 0) << "the run stopped before line 3\n" << r.err;
+
+    // The same for a script: one object a line, each naming its line; the failure has its status.
+    writeFile(file, "group delete cli-batch\nuser show nobody-here\ngroup delete cli-batch\n");
+    r = tool(withPasswordFile({"--json", "-f", file}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "{\"ok\":true,\"file\":" + std::string("\"") + file + "\",\"line\":1,\"result\":null}\n"
+                     "{\"ok\":false,\"file\":\"" + file + "\",\"line\":2,\"error\":{\"exit_status\":1,"
+                     "\"message\":\"user show failed: The user does not exist.\",\"status\":[{\"code\":\"0x14C012F7\","
+                     "\"message\":\"The user does not exist.\"}],\"usage\":[],\"hint\":null}}\n");
+    EXPECT_EQ(r.err, "");
+
+    // From standard input (-f - and a pipe): the password is line 1, so the failure is line 2.
+    std::vector<std::string> args = login();
+    args.insert(args.end(), {"--password-stdin", "-f", "-"});
+    const std::string input = server_->adminPassword() + "\nuser show nobody-here\ncontext show\n";
+    r = tool(args, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("oxadmin: -:2: user show failed: 0x14C012F7"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing runs after the failure";
+    args = login();
+    args.insert(args.end(), {"--password-stdin", "--json"});
+    r = tool(args, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("{\"ok\":false,\"file\":\"-\",\"line\":2,\"error\":{\"exit_status\":1,"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(count(r.out, "\n"), 1) << r.out;
+
+    // --dry-run checks every line, reports each bad one, logs in to nothing and changes nothing.
+    writeFile(file,
+              "group create cli-dry cn=cli-dry,o=Default cli-dry\n"
+              "policy set max-login-failures lots\n"
+              "user shwo bob\n"
+              "user modify bob account-valid maybe\n"
+              "exit\n");
+    r = tool({"-c", server_->clientRvConf(), "--port", "1", "--dry-run", "-f", file});
+    EXPECT_EQ(r.status, 2);
+    for (const std::string& e : {file + ":2: not a value of max-login-failures: lots", file + ":3: unknown keyword shwo",
+                                 file + ":4: not a yes/no value: maybe",
+                                 file + ":5: exit is a command of the interactive mode",
+                                 std::string("5 lines checked, errors above; nothing was sent to the server")})
+        EXPECT_NE(r.err.find(e), std::string::npos) << e << "\n" << r.err;
+    r = tool(withPasswordFile({"group", "show", "cli-dry"}));
+    EXPECT_EQ(r.status, 1) << "a dry run creates nothing";
+}
+
+// Errors say what was tried and what to do; --help works after any command's words.
+TEST_F(CliTest, ErrorsSayWhatWasTriedAndWhatToDo) {
+    ToolResult r = tool({"usr", "list"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown command: usr (did you mean user?)"), std::string::npos) << r.err;
+    r = tool({"user", "shwo", "bob"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown keyword shwo after user (did you mean show?)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: user show <user-id>"), std::string::npos) << r.err;
+    // A word close to no keyword may be a value: it is not repeated.
+    r = tool({"user", "modify", "bob", "Pw-Secret-9"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find("Pw-Secret-9"), std::string::npos) << r.err;
+
+    r = tool({"user", "create", "--help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("user create [-gsouser]"), std::string::npos) << r.out;
+    r = tool({"policy", "set", "max-login-failures", "--help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Values: unset | <number>"), std::string::npos) << r.out;
+
+    // The files, the server and the policy a failure is about.
+    std::vector<std::string> args = login();
+    args.insert(args.end(), {"--password-file", dir_ + "/no-such.pw", "context", "show"});
+    r = tool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read the password from " + dir_ + "/no-such.pw: No such file or directory"),
+              std::string::npos)
+        << r.err;
+    r = tool({"-c", server_->clientRvConf(), "--port", "1", "-a", server_->adminUser(), "--password-file",
+              passwordFile_, "context", "show"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("login as " + server_->adminUser() + " to localhost:1 failed: 0x10652090"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("nothing answers at localhost:1"), std::string::npos) << r.err;
+    // Another domain's client kit: this client refuses the server's certificate, and says so.
+    const std::string other = dir_ + "/other-domain";
+    ASSERT_EQ(oxmgrd_it::runOxmgrd({"init", "--data", other, "--password-file", passwordFile_}).exitStatus, 0);
+    r = tool({"-c", other + "/client/rv.conf", "--port", std::to_string(server_->port()), "-a",
+              server_->adminUser(), "--password-file", passwordFile_, "context", "show"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("0x10652091"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(this client refused the server's certificate: unknown CA, "),
+              std::string::npos)
+        << r.err;
+
+    const std::string file = dir_ + "/short.oxadmin";
+    writeFile(file,
+              "policy set min-password-length 14\n"
+              "user create cli-short cn=cli-short,o=Default Short Pw Short-pw-1\n");
+    r = tool(withPasswordFile({"--continue", "-f", file}));
+    tool(withPasswordFile({"policy", "set", "min-password-length", "unset"}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("0x15E40010"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the minimum length in force is 14"), std::string::npos) << r.err;
+}
+TEST_F(CliTest, MembersAndEntriesTheWayPeopleThink) {
+    const std::string file = dir_ + "/members.oxadmin";
+    writeFile(file,
+              "group create cli-crew cn=cli-crew,o=Default cli-crew\n"
+              "user create cli-kim cn=cli-kim Kim Lee Kim-pass-12345\n"
+              "user create cli-lou cn=cli-lou Lou Lee Lou-pass-12345\n"
+              "group modify cli-crew add cli-kim\n");
+    ToolResult r = tool(withPasswordFile({"-f", file}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tool(withPasswordFile({"user", "show", "cli-kim"}));
+    EXPECT_NE(r.out.find("dn:             cn=cli-kim,o=Default\n"), std::string::npos) << r.out;
+
+    r = tool(withPasswordFile({"group", "modify", "cli-crew", "add", "(", "cli-kim", "cli-lou", ")"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "added:           cli-lou\nalready members: cli-kim\n");
+    r = tool(withPasswordFile({"--json", "group", "modify", "cli-crew", "add", "(", "cli-kim", "cli-lou", ")"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("result":{"added":[],"already_members":["cli-kim","cli-lou"]})"), std::string::npos)
+        << r.out;
+    r = tool(withPasswordFile({"group", "members", "cli-crew"}));
+    EXPECT_EQ(r.out, "cli-kim\ncli-lou\n");
+
+    // Deleted without -registry, made again: the refusal says what to run, and what it says works.
+    writeFile(file, "user delete cli-kim\nuser create cli-kim cn=cli-kim Kim Lee Kim-pass-12345\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 3);
+    const std::string run = "oxadmin user import cli-kim cn=cli-kim,o=Default && oxadmin user delete -registry cli-kim";
+    EXPECT_NE(r.err.find(run), std::string::npos) << r.err;
+    writeFile(file,
+              "user import cli-kim cn=cli-kim,o=Default\nuser delete -registry cli-kim\n"
+              "user create cli-kim cn=cli-kim Kim Lee Kim-pass-12345\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    writeFile(file,
+              "user delete -registry cli-kim\nuser delete -registry cli-lou\ngroup delete -registry cli-crew\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+
 
 TEST_F(CliTest, InteractiveSessionFromPipedInput) {
     std::vector<std::string> args = login();
-    args.push_back("--password-stdin");
+    args.insert(args.end(), {"--password-stdin", "--continue"});
     const std::string newPassword = "Never-Shown-42";
     ToolResult r = tool(args, server_->adminPassword() + "\n"
                            "help\n"
@@ -311,12 +322,12 @@ TEST_F(CliTest, InteractiveSessionFromPipedInput) {
                            "history\n"
                            "exit\n"
                            "context show\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << "two lines failed, the others succeeded\n" << r.err;
     EXPECT_NE(r.out.find("  user create "), std::string::npos);  // the command list
     EXPECT_NE(r.out.find("policy get max-login-failures [-user <user-id>]\n    Shows the"), std::string::npos)
         << r.out;
     EXPECT_EQ(count(r.out, "user registry:"), 2) << "!3 repeats, nothing runs after exit\n" << r.out;
-    EXPECT_NE(r.err.find("no history line 5 to repeat"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("oxadmin: -:7: no history line 5 to repeat"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("user modify nobody password ***"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("login -a " + server_->adminUser()), std::string::npos) << r.out;
     EXPECT_EQ((r.out + r.err).find(newPassword), std::string::npos);
@@ -382,7 +393,7 @@ TEST_F(CliTest, UsersGroupsAndPolicyRoundTrip) {
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line : {"user id:        cli-ann\n", "dn:             cn=cli-ann,o=Default\n",
                              "description:    First of the team\n", "sso user:       yes\n",
-                             "auth mech:      LDAP\n"})
+                             "auth mech:      ldap\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 
     r = tool(withPasswordFile({"--json", "user", "show", "cli-ben"}));
@@ -398,9 +409,9 @@ TEST_F(CliTest, UsersGroupsAndPolicyRoundTrip) {
 
     r = tool(withPasswordFile({"policy", "show", "-user", "cli-ann"}));
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* line : {"tod-access:                  mon, wed:0800-1700:utc\n",
+    for (const char* line : {"tod-access:                  mon,wed:0800-1700:utc\n",
                              "account-expiry-date:         2035-06-30-12:00:00\n",
-                             "max-concurrent-web-sessions: displace\n", "max-password-age:            90-0:0:0\n",
+                             "max-concurrent-web-sessions: displace\n", "max-password-age:            90-00:00:00\n",
                              "disable-time-interval:       disable\n", "password-spaces:             yes\n",
                              "max-login-failures:          unset\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
@@ -471,13 +482,16 @@ TEST_F(CliTest, DomainCommandsForScripts) {
     ToolResult r = tool(withPasswordFile(
         {"--json", "domain", "create", "-description", "Made by the tool", "cli-dom", "cli-dom-admin", "Dom-pass-1234"}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"ok\":true}\n");
+    EXPECT_EQ(r.out, "{\"ok\":true,\"file\":null,\"line\":null,\"result\":null}\n");
     r = tool(withPasswordFile({"--json", "domain", "modify", "cli-dom", "description", "Changed by the tool"}));
     EXPECT_EQ(r.status, 0) << r.err;
     r = tool(withPasswordFile({"--json", "domain", "show", "cli-dom"}));
-    EXPECT_EQ(r.out, "{\"ok\":true,\"domain\":\"cli-dom\",\"description\":\"Changed by the tool\"}\n") << r.err;
+    EXPECT_EQ(r.out,
+              "{\"ok\":true,\"file\":null,\"line\":null,\"result\":{\"domain\":\"cli-dom\",\"description\":\"Changed by "
+              "the tool\"}}\n")
+        << r.err;
     r = tool(withPasswordFile({"--json", "domain", "list"}));
-    EXPECT_EQ(r.out, "{\"ok\":true,\"domains\":[\"cli-dom\"]}\n") << r.err;
+    EXPECT_EQ(r.out, "{\"ok\":true,\"file\":null,\"line\":null,\"result\":{\"domains\":[\"cli-dom\"]}}\n") << r.err;
 
     // Its first administrator logs in to it by name, and manages no domains.
     const std::string file = dir_ + "/dom-admin.pw";
@@ -551,3 +565,4 @@ TEST_F(CliTest, SingleSignOnAndServerCommands) {
 }
 
 }  // namespace
+}  // namespace oxcli_test

@@ -23,7 +23,8 @@ ZArrayList_6_0 oxInputList(const OxApiCall& call, const char* const* names, unsi
 }
 
 std::string oxListDump(const char* const* names, unsigned int count) {
-    if (!names || count == 0) return "NULL";
+    // An empty list prints as nothing, like the list dump itself.
+    if (!names || count == 0) return "";
     std::unique_ptr<char, decltype(&std::free)> text(
         oxadmin_list_dump_trace(const_cast<const char**>(names), static_cast<int>(count)), &std::free);
     return text ? text.get() : "";

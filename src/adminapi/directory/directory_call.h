@@ -19,7 +19,7 @@ bool oxAllSet(const char* const* names, unsigned int count);
 // are left out when skipEmpty.
 ZArrayList_6_0 oxInputList(const OxApiCall& call, const char* const* names, unsigned int count, bool skipEmpty);
 
-// "a b c" for a trace line: the first count entries joined by blanks, or "NULL" without any.
+// "a b c" for a trace line: the first count entries joined by blanks; nothing for an empty list.
 std::string oxListDump(const char* const* names, unsigned int count);
 
 // Writes "API EXIT: <name>() returned OXADMIN_FALSE, <reason>\n" for a failure that hands back no

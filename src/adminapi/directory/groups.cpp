@@ -21,7 +21,13 @@ oxadmin_boolean changeMembers(const char* name, MembersMethod method, oxadmin_co
                   "NULL \n",
                   name, call.ctxDump(), oxS(groupid), userCount);
     if (!call.start({call.hasContext(), groupid != nullptr, users != nullptr})) return OXADMIN_FALSE;
-    if (userCount == 0) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "count is <= 0");
+    if (userCount == 0) {
+        // This one reason line has always gone to sub-component 5, not to the groups' own; trace
+        // readers filter on it there.
+        RV_TRACE(bca_svc_handle, static_cast<unsigned>(OxFamily::ProtObj), OX_API_LEVEL,
+                 "API EXIT: %s() returned OXADMIN_FALSE, count is <= 0\n", name);
+        return call.fail();
+    }
     if (!oxAllSet(users, userCount)) return call.fail();
     OX_TRACE_CALL(call, "API ENTRY SPOT 2: %s() -- ctx = %s; groupid = %s; userCount = %i; dump users = %s\n", name,
                   call.ctxDump(), oxS(groupid), userCount, oxListDump(users, userCount).c_str());

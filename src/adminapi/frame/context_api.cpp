@@ -87,7 +87,7 @@ OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const ch
     if (env.getLocalDomainName().empty()) env.setLocalDomainName(resolved.c_str());
 
     auto* ctx = oxNewObject<soxadmin_context>(OX_CLASS_CONTEXT, nullptr, codeset, env.getMgmtDomainName().c_str());
-    commandProtocol* protocol = ctx ? new (std::nothrow) MTSCommandProtocol(env) : nullptr;
+    MTSCommandProtocol* protocol = ctx ? new (std::nothrow) MTSCommandProtocol(env) : nullptr;
     if (!ctx || !protocol) {
         oxadmin_free(ctx);
         OX_TRACE_CALL(call, "API EXIT: oxadmin_context_create3() returned OXADMIN_FALSE, ctx is NULL\n");
@@ -108,7 +108,14 @@ OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const ch
         return *rsp ? OXADMIN_TRUE : OXADMIN_FALSE;
     }
     if (status == kBindRefused) status = kLoginFailed;
-    *rsp = oxFailureResponse(status, codeset);
+    // The transport's reason (which side refused a handshake) goes with the status.
+    if (const std::string why = protocol->connectionFailure(); !why.empty()) {
+        OXCmdResponse failed;
+        failed.addMsg(status, 0, ZUTF8String_6_0(why.c_str()));
+        *rsp = oxNewObject<soxadmin_response>(OX_CLASS_RESPONSE, failed, codeset);
+    } else {
+        *rsp = oxFailureResponse(status, codeset);
+    }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_context_create3() returned OXADMIN_FALSE, login failed.");
     oxadmin_free(ctx);
     *ctxOut = nullptr;

@@ -111,6 +111,7 @@ std::uint32_t MTSCommandProtocol::delCredClear() {
 
 const char* MTSCommandProtocol::getServer() { return transport_ ? transport_->getServer() : nullptr; }
 std::uint32_t MTSCommandProtocol::getServerPort() { return transport_ ? transport_->getServerPort() : 0; }
+std::string MTSCommandProtocol::connectionFailure() const { return transport_ ? transport_->lastFailure() : ""; }
 
 int MTSCommandProtocol::canDispatchCommand(unsigned short code) const {
     for (unsigned short refused : kRefused)

@@ -43,6 +43,8 @@ public:
     int isDelCredSet() override { return delCredSet_ ? 1 : 0; }
     const char* getServer() override;
     std::uint32_t getServerPort() override;
+    // The transport's reason for a failed connection (MTSClient::lastFailure).
+    std::string connectionFailure() const;
     OXCmdResponse* dispatchCommand(NamesCmd* cmd) override;
     int canDispatchCommand(unsigned short code) const override;
 

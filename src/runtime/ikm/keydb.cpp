@@ -65,6 +65,8 @@ KeyDatabase::KeyDatabase(KeyDatabase&&) noexcept = default;
 KeyDatabase& KeyDatabase::operator=(KeyDatabase&&) noexcept = default;
 
 std::uint32_t KeyDatabase::load(const std::string& kdbPath, const std::string& stashPath) {
+    // A save that ended half-way (a crash) is finished or undone before either file is read.
+    detail::recoverPair(kdbPath, stashPath);
     SecretString password;
     if (std::uint32_t status = readStash(stashPath, password.text); status != 0) return status;
 
@@ -137,10 +139,12 @@ std::uint32_t KeyDatabase::save(const std::string& kdbPath, const std::string& s
 
     SecretString stash;
     stash.text = encodeStash(password);
+    // A pair from an earlier save that did not finish is settled first.
+    detail::recoverPair(kdbPath, stashPath);
     detail::PendingFile kdbFile, stashFile;
     if (stash.text.empty() || !kdbFile.write(kdbPath, kdbBytes.data(), kdbBytes.size()) ||
         !stashFile.write(stashPath, reinterpret_cast<const std::uint8_t*>(stash.text.data()), stash.text.size()) ||
-        !kdbFile.commit() || !stashFile.commit()) {
+        !detail::replacePair(kdbFile, stashFile)) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "key database %s or its stash %s cannot be written", kdbPath.c_str(),
                  stashPath.c_str());
         return kKeyDbUnwritable;

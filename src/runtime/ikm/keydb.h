@@ -44,7 +44,9 @@ public:
     // A failed load leaves the object as it was.
     std::uint32_t load(const std::string& kdbPath, const std::string& stashPath);
     // Writes the database and its stash with password (not empty, at most 1024 bytes). Both are
-    // written in full to temporary files (mode 0600) before either replaces its old file.
+    // written in full to temporary files (mode 0600) and synced, a commit record makes the switch,
+    // then both replace their old files: the pair changes together or not at all, and load()
+    // finishes (or undoes) a save a crash cut short (key_files.h).
     std::uint32_t save(const std::string& kdbPath, const std::string& stashPath, const std::string& password) const;
 
     // The one personal key and certificate (a database holds at most one), with its label.

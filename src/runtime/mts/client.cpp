@@ -24,6 +24,24 @@ void wipe(ZUTF8String_6_0& secret) {
 
 void wipe(std::vector<std::uint8_t>& bytes) { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 
+// Which side refused a handshake, and why, from the channel's reason: a certificate this client
+// did not accept (the verification's reason follows OpenSSL's), or an alert the server sent.
+std::string handshakeFailure(const std::string& reason) {
+    const std::size_t verdict = reason.find("certificate verify failed");
+    if (verdict != std::string::npos) {
+        const std::size_t at = reason.find("; ", verdict);
+        const std::string why = at == std::string::npos ? std::string("not verified") : reason.substr(at + 2);
+        const bool unknownCa = why.find("issuer") != std::string::npos || why.find("self-signed") != std::string::npos ||
+                               why.find("self signed") != std::string::npos;
+        const bool expired = why.find("expired") != std::string::npos || why.find("not yet valid") != std::string::npos;
+        return "this client refused the server's certificate: " +
+               (unknownCa ? "unknown CA, " : expired ? "expired, " : std::string()) + why;
+    }
+    const std::size_t alert = reason.find("alert ");
+    if (alert != std::string::npos) return "the server refused the handshake: " + reason.substr(alert + 6);
+    return reason;
+}
+
 }  // namespace
 
 struct MTSClient::Impl {
@@ -40,6 +58,7 @@ struct MTSClient::Impl {
     std::unique_ptr<TlsChannel> conn;
     bool bound = false;
     bool everBound = false;  // a bind succeeded and no unbind was asked for: the session is kept
+    std::string failure;  // why the last connection failed, for the administrator
 
     std::uint32_t connect();
     void disconnect() {
@@ -71,6 +90,7 @@ std::uint32_t MTSClient::Impl::ready(MTSClient& self) {
 }
 
 std::uint32_t MTSClient::Impl::connect() {
+    failure.clear();
     if (!ctx) {
         if (std::uint32_t status = loadTlsContext(keyring, stash, TlsRole::Client, ctx)) {
             RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: key database %s cannot be used (0x%x)",
@@ -88,6 +108,7 @@ std::uint32_t MTSClient::Impl::connect() {
     if (std::uint32_t status = channel->connect(server)) {
         RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: TLS with %s:%u failed (0x%x): %s", server.c_str(),
                  static_cast<unsigned>(port), status, channel->lastError().c_str());
+        failure = handshakeFailure(channel->lastError());
         return status;
     }
     RV_TRACE(bca_svc_handle, kClientTraceSub, 9, "transport: connected to %s:%u with %s", server.c_str(),
@@ -130,6 +151,8 @@ MTSClient::MTSClient(MTSEnvironment& env, int authnMethodType, MTSAuthnInfo* inf
 }
 
 MTSClient::~MTSClient() = default;
+
+const std::string& MTSClient::lastFailure() const { return impl_->failure; }
 
 std::uint32_t MTSClient::bindToServer() {
     Impl& d = *impl_;

@@ -54,6 +54,9 @@ public:
     virtual std::uint32_t setAuthnInfo(MTSAuthnInfo* info);
     const char* getServer() const;
     std::uint32_t getServerPort() const;
+    // Why the last connection failed, when the transport knows more than its status (which side
+    // refused a TLS handshake, and why); empty otherwise.
+    const std::string& lastFailure() const;
 
     struct Impl;
 

@@ -157,6 +157,14 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x15E4005Cu, "The server does not know the task."},
     {0x15E4005Du, "The task's arguments are not valid."},
     {0x15E4005Eu, "A stored single sign-on password could not be decrypted with this server's master key."},
+    {0x15E40060u, "Another oxmgrd serves this data directory."},
+    {0x15E40061u, "The data directory check found problems."},
+    {0x15E40062u, "The administrators group cannot be deleted."},
+    {0x15E40063u, "The change would leave the domain without an administrator who can log in."},
+    {0x15E40064u, "The list was cut: more entries match than were returned."},
+    {0x15E40065u, "Too many failed logins: try again later."},
+    {0x15E40070u, "The saved login session has expired: log in again."},
+    {0x15E40071u, "The saved login session was refused: it is not one this server issued for this user and domain."},
 };
 
 inline constexpr std::size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];

@@ -611,7 +611,7 @@ TEST(Protobj, ReasonsAreTraced) {
     for (const char* line : {
              "API ENTRY: oxadmin_protobj_get() -- ctx = ",
              "API EXIT: oxadmin_protobj_get() return calls oxadmin_protobj_get2()\n",
-             "API EXIT: oxadmin_protobj_get2() return values are obj = /web/a; resultcount = 0; results = NULL\n",
+             "API EXIT: oxadmin_protobj_get2() return values are obj = /web/a; resultcount = 0; results = \n",
              "API EXIT: oxadmin_protobj_attrlist() returned OXADMIN_FALSE, attributes for this object are effective\n",
              "API EXIT: oxadmin_protobj_attrget() returned OXADMIN_TRUE (but attributes for this object are "
              "inherited)\n",

@@ -122,6 +122,45 @@ TEST(Groups, AddMembersWithNoUsersTracesItsReason) {
     EXPECT_EQ(t.find("ENTRY SPOT 2"), std::string::npos) << "users are dumped only once checked";
 }
 
+// The "count is <= 0" line is written on sub-component 5 and depends on that sub-component's
+// level alone, not on the groups' own sub-component 2.
+TEST(Groups, CountReasonLineFollowsSubComponentFive) {
+    const char* one[] = {"ann"};
+    struct Case {
+        int groupsLevel, protObjLevel;
+        bool written;
+    } cases[] = {{4, 0, false}, {0, 4, true}, {4, 4, true}};
+    for (const auto& c : cases) {
+        for (auto op : {oxadmin_group_addmembers, oxadmin_group_removemembers}) {
+            TraceCapture trace(0);
+            rv_svc_set_level(bca_svc_handle, 2, c.groupsLevel);
+            rv_svc_set_level(bca_svc_handle, 5, c.protObjLevel);
+            StubServer server;
+            Response rsp;
+            EXPECT_EQ(op(server.ctx, "staff", 0, one, rsp.out()), OXADMIN_FALSE);
+            EXPECT_EQ(rsp.code(), kInvalid);
+            EXPECT_EQ(trace.text().find("OXADMIN_FALSE, count is <= 0\n") != std::string::npos, c.written)
+                << "groups " << c.groupsLevel << ", sub-component 5 " << c.protObjLevel << ": " << trace.text();
+        }
+    }
+}
+
+// An empty string list dumps as nothing after "= " on the entry and exit lines.
+TEST(Groups, EmptyListsDumpAsNothing) {
+    TraceCapture trace;
+    StubServer server;
+    Response rsp;
+    server.replyOk();
+    unsigned int count = 7;
+    char** members = nullptr;
+    EXPECT_EQ(oxadmin_group_getmembers(server.ctx, "staff", &count, &members, rsp.out()), OXADMIN_TRUE);
+    EXPECT_EQ(count, 0u);
+    if (members) oxadmin_free(members);
+    const std::string t = trace.text();
+    EXPECT_NE(t.find("API EXIT: oxadmin_group_getmembers() returns count = 0; userids = \n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("= NULL\n"), std::string::npos) << t;
+}
+
 TEST(Groups, AddingAMemberWhoAlreadyBelongsIsASuccess) {
     StubServer server;
     Response rsp;

@@ -1,4 +1,5 @@
 #include "runtime/ikm/keydb.h"
+#include "runtime/ikm/key_files.h"
 #include "runtime/ikm/status.h"
 #include "unit/ikm/test_pki.h"
 
@@ -149,6 +150,34 @@ TEST_F(KeyDatabaseTest, SaveFailsWithoutAWritableDirectoryOrPassword) {
     EXPECT_EQ(db.save(kdb, sth, ""), oxikm::kKeyDbUnwritable);
     oxikm::KeyDatabase loaded;  // the files written before are untouched
     EXPECT_EQ(loaded.load(kdb, sth), 0u);
+}
+
+// A save cut short at each step (as by a crash) leaves, after the next load, one whole pair:
+// the old one before the commit record, the new one after it; and no pending file behind.
+TEST_F(KeyDatabaseTest, ASaveCutShortIsFinishedOrUndoneAtTheNextLoad) {
+    struct Case {
+        int stopAfter;
+        bool newPair;
+    } cases[] = {{1, false}, {2, true}, {3, true}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(db.save(kdb, sth, password), 0u);
+        oxikm::KeyDatabase changed;
+        changed.setTrusted("Ravelin CA", copyOf(ca.id.cert.get()));
+        const std::string newPassword = oxikm::generatePassword();
+        oxikm::detail::g_replacePairStopsAfter = c.stopAfter;
+        EXPECT_NE(changed.save(kdb, sth, newPassword), 0u) << c.stopAfter;
+        oxikm::detail::g_replacePairStopsAfter = 0;
+
+        oxikm::KeyDatabase loaded;
+        ASSERT_EQ(loaded.load(kdb, sth), 0u) << "a consistent pair after stopping at step " << c.stopAfter;
+        EXPECT_EQ(loaded.trustedLabels().size(), c.newPair ? 1u : 2u) << c.stopAfter;
+        EXPECT_EQ(loaded.personalKey() == nullptr, c.newPair) << c.stopAfter;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("")))
+            if (e.path().filename() != "server.kdb" && e.path().filename() != "server.sth")
+                left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << c.stopAfter << ": " << left.front();
+    }
 }
 
 TEST(KeyDatabaseNames, StashFileAndPasswords) {

@@ -42,6 +42,9 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
         {"max-connections-per-address = 0", "max-connections-per-address"},
         {"allow-core-dumps = maybe", "allow-core-dumps"},
         {"credential-lifetime = 99999999", "credential-lifetime"},
+        {"list-limit = 0", "list-limit"},
+        {"bind-failures-per-address = -1", "bind-failures-per-address"},
+        {"bind-throttle-window = 0", "bind-throttle-window"},
         {"domain = a/b", "domain"},
         {"log-file = ", "log-file"},
     };

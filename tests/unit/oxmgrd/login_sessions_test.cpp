@@ -1,0 +1,62 @@
+#include "oxmgrd/login_sessions.h"
+
+#include "oxmgrd/credentials.h"
+#include "oxmgrd/status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace oxmgrd;
+
+namespace {
+
+constexpr std::uint64_t kNow = 1'700'000'000;
+
+void setKey(MasterKey& key, std::uint8_t seed) {
+    std::array<std::uint8_t, MasterKey::kSize> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(seed + i);
+    key.setForTesting(bytes);
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) out += {digits[b >> 4], digits[b & 15]};
+    return out;
+}
+
+// A session opens a bind for its own user and domain only, until it expires, and only on the
+// server that issued it; a delegated credential of the same user is no session.
+TEST(LoginSessionTest, OpensOnlyItsOwnUserAndDomainUntilItExpires) {
+    MasterKey key, other;
+    setKey(key, 1);
+    setKey(other, 2);
+    const std::string session = issueSession(key, "Default", "alice", kNow, 60);
+    ASSERT_TRUE(isSession(session));
+    EXPECT_EQ(checkSession(key, "Default", "alice", session, kNow + 59), 0u);
+    EXPECT_EQ(checkSession(key, "Default", "alice", session, kNow + 60 + 3600), kSessionExpired);
+    EXPECT_EQ(checkSession(key, "Default", "bob", session, kNow), kSessionRefused);
+    EXPECT_EQ(checkSession(key, "Sales", "alice", session, kNow), kSessionRefused);
+    EXPECT_EQ(checkSession(other, "Default", "alice", session, kNow), kSessionRefused);
+
+    std::string tampered = session;
+    tampered[tampered.size() - 1] = tampered.back() == '0' ? '1' : '0';
+    EXPECT_EQ(checkSession(key, "Default", "alice", tampered, kNow), kSessionRefused);
+    for (const std::string& bad : {std::string(kSessionPrefix), std::string(kSessionPrefix) + "abc",
+                                   std::string(kSessionPrefix) + "zz", session.substr(0, session.size() - 2)})
+        EXPECT_EQ(checkSession(key, "Default", "alice", bad, kNow), kSessionRefused) << bad;
+
+    const std::string delegated = kSessionPrefix + hex(issueCredential(key, "alice", kNow, 60));
+    EXPECT_EQ(checkSession(key, "Default", "alice", delegated, kNow), kSessionRefused);
+    // ... and a session is no delegated credential of a real principal.
+    Credential c;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = std::strlen(kSessionPrefix); i + 1 < session.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(session.substr(i, 2), nullptr, 16)));
+    ASSERT_EQ(verifyCredential(key, bytes, kNow, c), 0u);
+    EXPECT_NE(c.principal, "alice");
+}
+
+}  // namespace
