@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -163,6 +165,9 @@ void MTSServer::Impl::accept() {
                 RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: accept failed (errno %d)", errno);
             return;  // EAGAIN: none left; otherwise the next readiness tries again
         }
+        // Answers go out as soon as they are written, not held back for acknowledgements.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
         c->peer.address = peerAddress(fd);
         c->host = hostOf(c->peer.address);
