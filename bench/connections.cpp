@@ -8,6 +8,7 @@
 //                          aggregate rate (gets/s) and the 99th percentile latency (p99_ms)
 // The server's deadlines for handshakes and binds are set long, so that the idle connections are
 // held for the measurement. Run under `taskset -c 0` and without it to see both placements.
+#include "api_support.h"
 #include "live_server.h"
 #include "support/bare_tls.h"
 
@@ -50,7 +51,9 @@ struct Domain {
             << "handshake-timeout = 300\nbind-timeout = 3600\nmax-connections = 100000\n"
                "max-connections-per-address = 100000\n";
         ready = server.restart();
+        if (ready) conf = server.liveClientConf();
     }
+    std::string conf;  // the client's rv.conf naming the live server's port
 };
 
 Domain& domain() {
@@ -59,21 +62,12 @@ Domain& domain() {
 }
 
 oxadmin_context login() {
-    oxadmin_context ctx = nullptr;
-    oxadmin_response rsp = nullptr;
-    oxadmin_context_create3(domain().server.adminUser().c_str(), domain().server.adminPassword().c_str(), nullptr,
-                            "UTF8", nullptr, domain().server.port(), nullptr, nullptr,
-                            domain().server.clientRvConf().c_str(), &ctx, &rsp);
-    oxadmin_free(rsp);
-    return ctx;
+    unsigned status = 0;
+    return oxmgrd_it::openContext(domain().conf, domain().server.adminUser(),
+                                  domain().server.adminPassword(), nullptr, status);
 }
 
-void logout(oxadmin_context ctx) {
-    oxadmin_response rsp = nullptr;
-    oxadmin_context_delete(ctx, &rsp);
-    oxadmin_free(rsp);
-    oxadmin_free(ctx);
-}
+void logout(oxadmin_context ctx) { oxmgrd_it::closeContext(ctx); }
 
 // The server's resident memory, in KiB.
 double serverResidentKiB() {

@@ -7,6 +7,7 @@
 //   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
 //                       client's peak resident memory growth while listing
 // Run under `taskset -c 0` and without it to see both placements.
+#include "api_support.h"
 #include "live_server.h"
 #include "support/bare_tls.h"
 
@@ -29,7 +30,9 @@ struct Domain {
     Domain() {
         if (!server.ok()) return;
         ready = server.addUsersWithoutPasswords("bench", 10000) == 0;
+        conf = server.liveClientConf();
     }
+    std::string conf;  // the client's rv.conf naming the live server's port
 };
 
 Domain& domain() {
@@ -38,21 +41,12 @@ Domain& domain() {
 }
 
 oxadmin_context login() {
-    oxadmin_context ctx = nullptr;
-    oxadmin_response rsp = nullptr;
-    oxadmin_context_create3(domain().server.adminUser().c_str(), domain().server.adminPassword().c_str(), nullptr,
-                            "UTF8", nullptr, domain().server.port(), nullptr, nullptr,
-                            domain().server.clientRvConf().c_str(), &ctx, &rsp);
-    oxadmin_free(rsp);
-    return ctx;
+    unsigned status = 0;
+    return oxmgrd_it::openContext(domain().conf, domain().server.adminUser(),
+                                  domain().server.adminPassword(), nullptr, status);
 }
 
-void logout(oxadmin_context ctx) {
-    oxadmin_response rsp = nullptr;
-    oxadmin_context_delete(ctx, &rsp);
-    oxadmin_free(rsp);
-    oxadmin_free(ctx);
-}
+void logout(oxadmin_context ctx) { oxmgrd_it::closeContext(ctx); }
 
 // Runs op once per iteration on a context of this thread's own; op returns the call's result.
 template <class Op>
