@@ -1,7 +1,7 @@
 // Directory operations against a live oxmgrd, beside the bare TLS reference of the same run:
 //   BM_UserGet          oxadmin_user_get of one user (a read), 1 and 2 contexts in 2 threads
-//   BM_UserSetDesc      oxadmin_user_setdescription of a new value each time (a durable write: one
-//                       SQLite transaction), the last value read back
+//   BM_UserSetDesc      oxadmin_user_setdescription of a new value each time (a durable write),
+//                       the last value read back; with 1, 2 and 8 writing contexts
 //   BM_GroupAddRemove   oxadmin_group_addmembers + removemembers (two durable writes)
 //   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
 //   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
@@ -48,9 +48,23 @@ oxadmin_context login() {
 
 void logout(oxadmin_context ctx) { oxmgrd_it::closeContext(ctx); }
 
+// The server's count of store syncs and of the writes it acknowledged (its "stats" task).
+struct StoreCounts {
+    unsigned long syncs = 0;
+    unsigned long writes = 0;
+    unsigned long commits = 0;
+};
+
+StoreCounts storeCounts(oxadmin_context ctx) {
+    const oxmgrd_it::TaskResult t = oxmgrd_it::serverTask(ctx, "stats", {"store-syncs", "store-writes", "store-commits"});
+    return {t.number("store-syncs"), t.number("store-writes"), t.number("store-commits")};
+}
+
 // Runs op once per iteration on a context of this thread's own; op returns the call's result.
+// For writes, the server's syncs per acknowledged write over the run show that each was durable
+// (about 1 with one writer; below 1 when concurrent writers share a commit).
 template <class Op>
-void loop(benchmark::State& state, Op op) {
+void loop(benchmark::State& state, Op op, bool writes = false) {
     if (!domain().ready) {
         state.SkipWithError("server not ready");
         return;
@@ -60,6 +74,9 @@ void loop(benchmark::State& state, Op op) {
         state.SkipWithError("login failed");
         return;
     }
+    // The start and the end of the timed loop wait for every thread: thread 0 sees them all.
+    const bool counting = writes && state.thread_index() == 0;
+    const StoreCounts before = counting ? storeCounts(ctx) : StoreCounts{};
     for (auto _ : state) {
         oxadmin_response rsp = nullptr;
         oxadmin_boolean ok = op(ctx, &rsp, state);
@@ -70,6 +87,14 @@ void loop(benchmark::State& state, Op op) {
         }
     }
     state.counters["ops/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (counting) {
+        const StoreCounts after = storeCounts(ctx);
+        const double acknowledged = static_cast<double>(after.writes - before.writes);
+        if (acknowledged > 0) {
+            state.counters["syncs/write"] = static_cast<double>(after.syncs - before.syncs) / acknowledged;
+            state.counters["writes/commit"] = acknowledged / static_cast<double>(after.commits - before.commits);
+        }
+    }
     logout(ctx);
 }
 
@@ -95,7 +120,7 @@ void BM_UserSetDesc(benchmark::State& state) {
     loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
         last = "benchmark " + std::to_string(st.thread_index()) + "-" + std::to_string(++written);
         return oxadmin_user_setdescription(ctx, user.c_str(), last.c_str(), rsp);
-    });
+    }, true);
     oxadmin_context ctx = domain().ready ? login() : nullptr;
     if (!ctx) return;
     oxadmin_user read = nullptr;
@@ -107,7 +132,7 @@ void BM_UserSetDesc(benchmark::State& state) {
     logout(ctx);
     if (!same && written > 0) state.SkipWithError("the last description written did not read back");
 }
-BENCHMARK(BM_UserSetDesc)->UseRealTime()->Threads(1)->Threads(2);
+BENCHMARK(BM_UserSetDesc)->UseRealTime()->Threads(1)->Threads(2)->Threads(8);
 
 void BM_GroupAddRemove(benchmark::State& state) {
     static std::atomic<bool> made{false};
@@ -125,9 +150,9 @@ void BM_GroupAddRemove(benchmark::State& state) {
         oxadmin_free(*rsp);
         *rsp = nullptr;
         return oxadmin_group_removemembers(ctx, "benchgroup", 1, users, rsp);
-    });
+    }, true);
 }
-BENCHMARK(BM_GroupAddRemove)->UseRealTime();
+BENCHMARK(BM_GroupAddRemove)->UseRealTime()->Threads(1)->Threads(8);
 
 void BM_UserCreate(benchmark::State& state) {
     static std::atomic<unsigned> next{0};

@@ -1,5 +1,6 @@
 #include "oxmgrd/dispatcher.h"
 
+#include "oxmgrd/group_commit.h"
 #include "oxmgrd/status.h"
 #include "oxmgrd/store.h"
 #include "runtime/svc/trace.h"
@@ -42,20 +43,37 @@ template <typename Body>
 std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Principal& principal,
                               const ServerIdentity& server, const RVObject& request, const Caller& caller,
                               NamesResponse& refusal, Body body) const {
-    try {
-        Transaction tx(store.db(), spec.writes);
-        if (std::uint32_t status = authorize(store, spec.access, principal, request, server.managementDomain)) {
+    // The command on a store inside a transaction; keep says whether its changes are to stay.
+    std::uint32_t status = 0;
+    auto attempt = [&](Store& on) {
+        bool keep = false;
+        if ((status = authorize(on, spec.access, principal, request, server.managementDomain)) != 0) {
             refusal.addMsg(status);
-            return status;
+            return keep;
         }
-        CommandContext ctx{store, principal, server, spec.code, caller};
-        return body(ctx, tx);
-    } catch (const StoreError& e) {
+        CommandContext ctx{on, principal, server, spec.code, caller};
+        status = body(ctx, keep);
+        return keep;
+    };
+    auto storeFailed = [&](const char* what) {
         RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "command %u (%s): %s", static_cast<unsigned>(spec.code), spec.name,
-                 e.what());
+                 what);
         refusal = NamesResponse();
         refusal.addMsg(kStoreFailure);
         return kStoreFailure;
+    };
+    // A served write shares its transaction, and its sync, with the writes that come with it.
+    if (spec.writes && server.commits) {
+        std::string error;
+        return server.commits->run(store, attempt, error) == GroupCommit::Outcome::Failed ? storeFailed(error.c_str())
+                                                                                          : status;
+    }
+    try {
+        Transaction tx(store.db(), spec.writes);
+        if (attempt(store)) tx.commit();
+        return status;
+    } catch (const StoreError& e) {
+        return storeFailed(e.what());
     }
 }
 
@@ -66,9 +84,9 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
         reply.addMsg(kUnknownCommand);
         return kUnknownCommand;
     }
-    return run(*spec, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, Transaction& tx) {
+    return run(*spec, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, bool& keep) {
         spec->handler(ctx, cmd.payload(), reply);
-        if (reply.isOk()) tx.commit();
+        keep = reply.isOk();
         return replyStatus(reply);
     });
 }
@@ -82,7 +100,7 @@ bool Dispatcher::executeEncoded(Store& store, const Principal& principal, const 
     NamesResponse refusal;
     static const RVObject kNoRequest;  // encoded handlers serve access rules that do not read it
     status = run(*spec, store, principal, server, kNoRequest, caller, refusal,
-                 [&](CommandContext& ctx, Transaction&) -> std::uint32_t {
+                 [&](CommandContext& ctx, bool&) -> std::uint32_t {
                      std::uint32_t handlerStatus = 0;
                      handled = spec->encoded(ctx, request, reply, handlerStatus);
                      return handlerStatus;

@@ -1,7 +1,7 @@
 // The server's command table: each command family contributes one table of rows (code, name,
 // what the command requires of its principal, whether it writes, handler), and the dispatcher
-// looks a code up, authorizes the principal, and runs the handler in one store transaction that
-// is committed only when the reply is ok.
+// looks a code up, authorizes the principal, and runs the handler in a store transaction whose
+// changes are kept only when the reply is ok (a served write shares its transaction: group_commit.h).
 #pragma once
 
 #include "adminapi/commands/catalog.h"
@@ -24,6 +24,7 @@ class PolicyCache;
 class MasterKey;
 struct ServerRuntime;
 class DomainRegistry;
+class GroupCommit;
 struct Principal;
 
 // What a handler knows about the server it runs in.
@@ -39,6 +40,8 @@ struct ServerIdentity {
     bool managementDomain = false;
     DomainRegistry* domains = nullptr;  // the server's domains (domain_stores.h); none in tools and tests
     std::uint32_t listLimit = 50000;    // the configuration's list-limit (directory_names.h)
+    // The store's shared write transactions (group_commit.h); none: each write commits alone.
+    GroupCommit* commits = nullptr;
 };
 
 // The connection a command came in on, for decisions that depend on it.

@@ -99,6 +99,7 @@ void DomainStoreCloser::operator()(Store* store) const {
 
 Domain::Domain(std::string storePath, std::string keptPath, ServerIdentity identity, bool ownPolicyCache)
     : storePath_(std::move(storePath)), keptPath_(std::move(keptPath)), identity_(std::move(identity)) {
+    identity_.commits = &commits_;
     if (ownPolicyCache) {
         policy_ = std::make_unique<PolicyCache>();
         identity_.policy = policy_.get();

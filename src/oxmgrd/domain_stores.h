@@ -11,6 +11,7 @@
 
 #include "oxmgrd/data_dir.h"
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/group_commit.h"
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/store.h"
 
@@ -71,6 +72,7 @@ private:
     const std::string keptPath_;  // where the store goes when its data is kept
     ServerIdentity identity_;
     std::unique_ptr<PolicyCache> policy_;  // a secure domain's own access-decision snapshot
+    GroupCommit commits_;                  // the writes of its sessions (identity_.commits)
     mutable std::mutex mu_;
     unsigned connections_ = 0;
     bool retired_ = false;

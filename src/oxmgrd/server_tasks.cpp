@@ -1,11 +1,13 @@
 #include "oxmgrd/server_tasks.h"
 
 #include "oxmgrd/directory_names.h"
+#include "oxmgrd/group_commit.h"
 #include "oxmgrd/login_sessions.h"
 #include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/server_registry.h"
 #include "oxmgrd/status.h"
+#include "oxmgrd/sync_counter.h"
 #include "runtime/svc/trace.h"
 
 #include <algorithm>
@@ -181,6 +183,15 @@ void stats(CommandContext& ctx, const Args&, TaskReply& reply) {
     reply.lines.push_back("since " + utcTime(started) + " (" + std::to_string(uptime) + " s): " +
                           std::to_string(total) + " commands");
     reply.out.add("uptime", AznAttrValue::number(static_cast<unsigned long>(uptime)));
+    // Durability shown, not assumed: the syncs the stores asked of the file system, beside the
+    // acknowledged writes and the transactions that held them (several writes share one).
+    const std::uint64_t syncs = storeSyncs();
+    const GroupCommit::Counts commits = GroupCommit::counts();
+    reply.lines.push_back("store: " + std::to_string(syncs) + " syncs; " + std::to_string(commits.writes) +
+                          " writes acknowledged in " + std::to_string(commits.commits) + " commits");
+    reply.out.add("store-syncs", AznAttrValue::number(static_cast<unsigned long>(syncs)));
+    reply.out.add("store-writes", AznAttrValue::number(static_cast<unsigned long>(commits.writes)));
+    reply.out.add("store-commits", AznAttrValue::number(static_cast<unsigned long>(commits.commits)));
     for (const CommandStats::Row& row : rows) {
         const oxcat::Command* command = oxcat::find(row.code);
         const std::string name = command ? command->method : "code " + std::to_string(row.code);

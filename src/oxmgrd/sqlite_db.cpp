@@ -1,6 +1,7 @@
 #include "oxmgrd/sqlite_db.h"
 
 #include "oxmgrd/status.h"
+#include "oxmgrd/sync_counter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ Database::Database(const std::string& path, bool create) {
         ::close(fd);
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+                             syncCountingVfs());
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);

@@ -1,8 +1,11 @@
 // What the C API tests share: reading a call's status, taking returned lists, logging in and out.
 #pragma once
 
+#include <oxadmin/azn.h>
 #include <oxadmin/oxadmin.h>
 
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,38 @@ inline void closeContext(oxadmin_context ctx) {
     oxadmin_context_delete(ctx, &rsp);
     oxadmin_free(rsp);
     oxadmin_free(ctx);
+}
+
+// What a task of the management server itself answered: its status (0 when ok), its result
+// lines and the number attributes asked for that it returned.
+struct TaskResult {
+    unsigned status = 0;
+    std::vector<std::string> lines;
+    std::map<std::string, unsigned long> numbers;
+    // ~0 when the task did not return it.
+    unsigned long number(const char* name) const {
+        auto it = numbers.find(name);
+        return it == numbers.end() ? ~0ul : it->second;
+    }
+};
+
+inline TaskResult serverTask(oxadmin_context ctx, const std::string& text, std::initializer_list<const char*> numbers) {
+    TaskResult t;
+    azn_attrlist_h_t out = 0;
+    azn_attrlist_create(&out);
+    unsigned count = 0;
+    char** results = nullptr;
+    oxadmin_response rsp = nullptr;
+    const oxadmin_boolean ok = oxadmin_server_performtask(ctx, "", text.c_str(), nullptr, &out, &count, &results, &rsp);
+    t.status = ok ? 0u : oxadmin_response_getcode(rsp, 1);
+    oxadmin_free(rsp);
+    t.lines = take(count, results);
+    for (const char* name : numbers) {
+        unsigned long v = 0;
+        if (azn_attrlist_get_entry_ulong_value(out, name, 0, &v) == 0) t.numbers[name] = v;
+    }
+    azn_attrlist_delete(&out);
+    return t;
 }
 
 }  // namespace oxmgrd_it

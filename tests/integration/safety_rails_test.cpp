@@ -56,33 +56,8 @@ protected:
     }
 
     // A task of the answering server: its plug-in status (0: ok), result lines and numbers.
-    struct Task {
-        unsigned status = 0;
-        std::vector<std::string> lines;
-        unsigned long number(const char* name) const {
-            auto it = numbers.find(name);
-            return it == numbers.end() ? ~0ul : it->second;
-        }
-        std::map<std::string, unsigned long> numbers;
-    };
-    Task task(const std::string& text) {
-        Task t;
-        azn_attrlist_h_t out = 0;
-        azn_attrlist_create(&out);
-        unsigned count = 0;
-        char** results = nullptr;
-        oxadmin_response rsp = nullptr;
-        const oxadmin_boolean ok = oxadmin_server_performtask(admin_, "", text.c_str(), nullptr, &out, &count,
-                                                              &results, &rsp);
-        t.status = ok ? 0u : oxadmin_response_getcode(rsp, 1);
-        oxadmin_free(rsp);
-        t.lines = take(count, results);
-        for (const char* name : {"locked", "lockeduntil", "failedlogins"}) {
-            unsigned long v = 0;
-            if (azn_attrlist_get_entry_ulong_value(out, name, 0, &v) == 0) t.numbers[name] = v;
-        }
-        azn_attrlist_delete(&out);
-        return t;
+    TaskResult task(const std::string& text) {
+        return serverTask(admin_, text, {"locked", "lockeduntil", "failedlogins"});
     }
 
     unsigned setMaxFailures(const char* user, unsigned count) {
@@ -152,7 +127,7 @@ TEST_F(SafetyRails, FailedLoginsNeverLockOutTheLastAdministrator) {
     EXPECT_EQ(loginStatus("ann", "wrong-1"), kLoginFailed);
     EXPECT_EQ(loginStatus("ann", "wrong-2"), kLoginFailed);
     EXPECT_EQ(loginStatus("ann", kPassword), kAccountLocked);
-    Task ann = task("user lockout ann");
+    TaskResult ann = task("user lockout ann");
     EXPECT_EQ(ann.status, 0u);
     EXPECT_EQ(ann.number("locked"), 1u);
     EXPECT_EQ(ann.number("lockeduntil"), 0u);  // until someone lifts it
@@ -161,7 +136,7 @@ TEST_F(SafetyRails, FailedLoginsNeverLockOutTheLastAdministrator) {
     // sec_master is now the last: every failure counts, none locks.
     for (const char* wrong : {"wrong-3", "wrong-4", "wrong-5"})
         EXPECT_EQ(loginStatus("sec_master", wrong), kLoginFailed) << wrong;
-    Task self = task("user lockout sec_master");
+    TaskResult self = task("user lockout sec_master");
     EXPECT_EQ(self.number("locked"), 0u);
     EXPECT_EQ(self.number("failedlogins"), 3u);
     EXPECT_EQ(self.number("lockeduntil"), ~0ul) << "no end when not locked";
@@ -170,7 +145,7 @@ TEST_F(SafetyRails, FailedLoginsNeverLockOutTheLastAdministrator) {
               std::string::npos);
 
     // One task unlocks ann; an unknown user is the task's refusal.
-    Task unlocked = task("user unlock ann");
+    TaskResult unlocked = task("user unlock ann");
     EXPECT_EQ(unlocked.status, 0u);
     ASSERT_EQ(unlocked.lines.size(), 1u);
     EXPECT_EQ(unlocked.lines[0], "user ann unlocked; 2 failed logins cleared");

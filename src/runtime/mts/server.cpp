@@ -5,6 +5,7 @@
 #include "runtime/mts/status.h"
 #include "runtime/mts/tls_channel.h"
 #include "runtime/mts/tls_context.h"
+#include "runtime/svc/core_gate.h"
 #include "runtime/svc/trace.h"
 
 #include <fcntl.h>
@@ -36,6 +37,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxWorkers = 1024;
+// Worker threads per place at the core gate: a handler that waits for a disk sync (or a commit
+// shared with others) gives its place to another, so that writes of many clients can be under
+// way, and share a sync, while no more handlers than places compute at once.
+constexpr int kThreadsPerPlace = 8;
 // How long a refused client is given to read why before its connection is closed.
 constexpr auto kLinger = std::chrono::milliseconds(1000);
 // Deadlines are checked this often (and the loop wakes at least this often).
@@ -119,6 +124,7 @@ struct MTSServer::Impl {
     std::mutex mutex;
     std::condition_variable work;
     std::deque<Connection*> jobs;
+    std::unique_ptr<oxsvc::CoreGate> gate;  // places for handlers that compute
     std::vector<std::uint64_t> done;
     bool workersQuit = false;
 
@@ -408,7 +414,10 @@ void MTSServer::Impl::worker() {
             jobs.pop_front();
         }
         // The I/O thread leaves a connection alone while it is Working.
-        c->answer = c->session->answer(c->frame);
+        {
+            oxsvc::CoreGate::Passage computing(*gate);
+            c->answer = c->session->answer(c->frame);
+        }
         {
             std::lock_guard lock(mutex);
             done.push_back(c->key);
@@ -532,8 +541,10 @@ void MTSServer::run() {
         return;
     }
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const int count = std::clamp(d.config.workerThreads > 0 ? d.config.workerThreads : static_cast<int>(cores), 1,
-                                 kMaxWorkers);
+    const int places = std::clamp(d.config.workerThreads > 0 ? d.config.workerThreads : static_cast<int>(cores), 1,
+                                  kMaxWorkers);
+    d.gate = std::make_unique<oxsvc::CoreGate>(places);
+    const int count = std::min(places * kThreadsPerPlace, kMaxWorkers);
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(count));
     try {

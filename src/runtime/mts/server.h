@@ -3,13 +3,14 @@
 // call and unbind requests to a handler made for each connection.
 //
 // One I/O thread owns every socket (epoll): it accepts, drives the non-blocking TLS handshakes,
-// reads frames and writes answers. A complete frame goes to one of workerThreads workers, which
-// runs the handler; an idle or half-open connection holds no thread and a few kilobytes. Every
-// phase has a deadline that does not restart with each byte: a handshake, a frame from its first
-// byte, the first successful bind of a connection, an answer the client does not read; a bound
-// connection idle for readTimeoutSec is closed. Calls before a successful bind are answered with
-// 0x10652097 (not bound) without reaching the handler; a handler that throws gets its request
-// answered with 0x10652096 and the connection goes on.
+// reads frames and writes answers. A complete frame goes to a worker, which runs the handler
+// (workerThreads handlers compute at once; one that waits for a disk sync lets another run); an
+// idle or half-open connection holds no thread and a few kilobytes. Every phase has a deadline
+// that does not restart with each byte: a handshake, a frame from its first byte, the first
+// successful bind of a connection, an answer the client does not read; a bound connection idle
+// for readTimeoutSec is closed. Calls before a successful bind are answered with 0x10652097 (not
+// bound) without reaching the handler; a handler that throws gets its request answered with
+// 0x10652096 and the connection goes on.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct MTSServerConfig {
     int frameTimeoutSec = 30;               // a frame (and an answer) must be through within this of its start
     int bindTimeoutSec = 30;                // a connection must be bound within this of its handshake
     std::uint32_t maxMessageSize = 64u << 20;
-    int workerThreads = 0;                  // handlers run at once; 0: one per core
+    int workerThreads = 0;                  // handlers computing at once; 0: one per core (more may wait: core_gate.h)
     int maxConnections = 20000;             // connections held at once; more are closed at accept
     int maxConnectionsPerAddress = 2000;    // the same for one client address
 };

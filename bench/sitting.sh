@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# One sitting: the reference programs and our benchmarks on this machine, one after the other,
+# under both placements, then the ratios (bench/ratios.py). Run it on a quiet machine, as root
+# the first time (the references install their packages). See bench/README.md.
+#
+#   bench/sitting.sh                 # REPS=3 repetitions, build dir "build"
+#   REPS=5 BUILD=build-rel OUT=/tmp/s bench/sitting.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+REPS=${REPS:-3}
+OUT=${OUT:-/tmp/oxadmin-sitting}
+ANCHORS=${ANCHORS:-../shared/anchors}
+mkdir -p "$OUT"
+rm -f "$OUT"/*.json "$OUT"/anchors.results
+
+cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip >/dev/null
+
+echo "== references ($ANCHORS)"
+ANCHORS_WORK="$OUT/anchors" REPS=$REPS bash "$ANCHORS/run.sh" >"$OUT/anchors.log" 2>&1
+cp "$(ls -t "$OUT"/anchors/results/run-*.results | head -1)" "$OUT/anchors.results"
+
+for placement in plain cpu0; do
+  prefix=()
+  [ "$placement" = cpu0 ] && prefix=(taskset -c 0)
+  for bench in directory admin_roundtrip; do
+    echo "== $bench ($placement)"
+    "${prefix[@]}" "$BUILD/bench/bench_$bench" --benchmark_repetitions="$REPS" \
+      --benchmark_report_aggregates_only=true \
+      --benchmark_out="$OUT/$bench-$placement.json" --benchmark_out_format=json >/dev/null
+  done
+done
+
+python3 bench/ratios.py "$OUT"

@@ -1,0 +1,101 @@
+#include "oxmgrd/group_commit.h"
+
+#include "oxmgrd/store.h"
+#include "runtime/svc/core_gate.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+namespace oxmgrd {
+
+namespace {
+
+std::atomic<std::uint64_t> commitCount{0};
+std::atomic<std::uint64_t> writeCount{0};
+
+}  // namespace
+
+GroupCommit::Counts GroupCommit::counts() {
+    return Counts{commitCount.load(std::memory_order_relaxed), writeCount.load(std::memory_order_relaxed)};
+}
+
+std::size_t GroupCommit::queued() {
+    std::lock_guard lock(mu_);
+    return queue_.size();
+}
+
+GroupCommit::Outcome GroupCommit::submit(Store& own, bool (*fn)(void*, Store&), void* arg, std::string& error) {
+    Job job;
+    job.fn = fn;
+    job.arg = arg;
+    // Waiting for a commit, or for the sync of one this session leads, uses no core: another
+    // command may compute meanwhile (its place is taken again once the lock below is let go).
+    oxsvc::Waiting waiting;
+    std::unique_lock lock(mu_);
+    queue_.push_back(&job);
+    while (!job.done) {
+        if (leading_) {
+            ended_.wait(lock);
+            continue;
+        }
+        // No transaction is under way, so this session's write is still queued: lead.
+        leading_ = true;
+        std::vector<Job*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        commitBatch(own, batch);
+        lock.lock();
+        leading_ = false;
+        for (Job* j : batch) j->done = true;
+        ended_.notify_all();
+    }
+    error = std::move(job.error);
+    return job.outcome;
+}
+
+void GroupCommit::commitBatch(Store& store, const std::vector<Job*>& batch) {
+    Database& db = store.db();
+    std::size_t next = 0;
+    while (next < batch.size()) {
+        const std::size_t first = next;
+        try {
+            Transaction tx(db, true);
+            for (; next < batch.size(); ++next) {
+                Job& job = *batch[next];
+                db.prepare("SAVEPOINT command").run();
+                bool keep = false;
+                try {
+                    keep = job.fn(job.arg, store);
+                    job.outcome = keep ? Outcome::Kept : Outcome::RolledBack;
+                } catch (const std::exception& e) {
+                    // The transaction itself is gone: what it held so far fails with it.
+                    if (sqlite3_get_autocommit(db.handle())) throw;
+                    job.outcome = Outcome::Failed;
+                    job.error = e.what();
+                }
+                if (!keep) db.prepare("ROLLBACK TO command").run();
+                db.prepare("RELEASE command").run();
+            }
+            tx.commit();
+            commitCount.fetch_add(1, std::memory_order_relaxed);
+            writeCount.fetch_add(static_cast<std::uint64_t>(std::count_if(
+                                     batch.begin() + static_cast<std::ptrdiff_t>(first), batch.end(),
+                                     [](const Job* j) { return j->outcome == Outcome::Kept; })),
+                                 std::memory_order_relaxed);
+        } catch (const std::exception& e) {
+            // Nothing of this transaction is kept: every write it held so far (and the one that
+            // broke it) fails; the rest go on in a new transaction.
+            const std::size_t last = std::min(next, batch.size() - 1);
+            for (std::size_t i = first; i <= last; ++i) {
+                batch[i]->outcome = Outcome::Failed;
+                batch[i]->error = e.what();
+            }
+            next = last + 1;
+        }
+    }
+}
+
+}  // namespace oxmgrd
