@@ -4,6 +4,7 @@
 //                       the last value read back; with 1, 2 and 8 writing contexts
 //   BM_GroupAddRemove   oxadmin_group_addmembers + removemembers (two durable writes)
 //   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
+//   BM_Login            an administrator's login and logout (TLS handshake, bind, password hash)
 //   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
 //                       client's peak resident memory growth while listing
 // Run under `taskset -c 0` and without it to see both placements.
@@ -164,6 +165,19 @@ void BM_UserCreate(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_UserCreate)->UseRealTime()->Iterations(20);
+
+// One administrator login and logout per iteration: a TLS handshake and a bind, whose password
+// derivation dominates. Under `taskset -c 0`, logins per second per vCPU.
+void BM_Login(benchmark::State& state) {
+    if (!domain().ready) return state.SkipWithError("server not ready");
+    for (auto _ : state) {
+        oxadmin_context ctx = login();
+        if (!ctx) return state.SkipWithError("login failed");
+        logout(ctx);
+    }
+    state.counters["logins/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Login)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 long residentKiB() {
     std::ifstream in("/proc/self/status");

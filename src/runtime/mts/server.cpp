@@ -382,8 +382,7 @@ void MTSServer::Impl::finished() {
         const bool bound = c.session->bound();
         if (c.wasBound && !bound) c.bindBy = Clock::now() + seconds(config.bindTimeoutSec, 30);
         c.wasBound = bound;
-        c.state = Connection::State::Writing;
-        c.sent = 0;
+        c.state = Connection::State::Writing;  // from what the worker sent (sent)
         c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
         if (stopping.load(std::memory_order_acquire)) c.answer.close = true;  // answered, then closed
         advance(c);
@@ -417,6 +416,18 @@ void MTSServer::Impl::worker() {
         {
             oxsvc::CoreGate::Passage computing(*gate);
             c->answer = c->session->answer(c->frame);
+        }
+        // The answer goes out from here, without waiting for the I/O thread to wake: it only
+        // finishes what the socket did not take, then waits for the next frame.
+        c->sent = 0;
+        if (!c->answer.close) {
+            const std::vector<std::uint8_t>& out = c->answer.frame;
+            std::uint32_t status = 0;
+            std::size_t written = 0;
+            while (c->sent < out.size() &&
+                   c->tls->writeSome(out.data() + c->sent, out.size() - c->sent, written, status) ==
+                       TlsChannel::Step::Done)
+                c->sent += written;
         }
         {
             std::lock_guard lock(mutex);
