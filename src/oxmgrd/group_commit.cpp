@@ -67,9 +67,11 @@ void GroupCommit::commitBatch(Store& store, const std::vector<Job*>& batch) {
                 Job& job = *batch[next];
                 db.prepare("SAVEPOINT command").run();
                 bool keep = false;
+                const sqlite3_int64 changesBefore = sqlite3_total_changes64(db.handle());
                 try {
                     keep = job.fn(job.arg, store);
                     job.outcome = keep ? Outcome::Kept : Outcome::RolledBack;
+                    job.changed = keep && sqlite3_total_changes64(db.handle()) != changesBefore;
                 } catch (const std::exception& e) {
                     // The transaction itself is gone: what it held so far fails with it.
                     if (sqlite3_get_autocommit(db.handle())) throw;
@@ -80,11 +82,12 @@ void GroupCommit::commitBatch(Store& store, const std::vector<Job*>& batch) {
                 db.prepare("RELEASE command").run();
             }
             tx.commit();
-            commitCount.fetch_add(1, std::memory_order_relaxed);
-            writeCount.fetch_add(static_cast<std::uint64_t>(std::count_if(
-                                     batch.begin() + static_cast<std::ptrdiff_t>(first), batch.end(),
-                                     [](const Job* j) { return j->outcome == Outcome::Kept; })),
-                                 std::memory_order_relaxed);
+            const auto changed = static_cast<std::uint64_t>(std::count_if(
+                batch.begin() + static_cast<std::ptrdiff_t>(first), batch.end(), [](const Job* j) { return j->changed; }));
+            if (changed > 0) {
+                commitCount.fetch_add(1, std::memory_order_relaxed);
+                writeCount.fetch_add(changed, std::memory_order_relaxed);
+            }
         } catch (const std::exception& e) {
             // Nothing of this transaction is kept: every write it held so far (and the one that
             // broke it) fails; the rest go on in a new transaction.

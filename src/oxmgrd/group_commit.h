@@ -35,10 +35,11 @@ public:
         return submit(own, [](void* w, Store& store) { return (*static_cast<Write*>(w))(store); }, &write, error);
     }
 
-    // What was done since the process started, over every store.
+    // What was done since the process started, over every store. A write that changed no row
+    // (a refused one, or one that found everything as asked) needs no sync and is not counted.
     struct Counts {
-        std::uint64_t commits = 0;  // transactions committed
-        std::uint64_t writes = 0;   // writes they held (acknowledged as kept)
+        std::uint64_t commits = 0;  // transactions committed that changed rows
+        std::uint64_t writes = 0;   // kept writes they held that changed rows
     };
     static Counts counts();
 
@@ -50,6 +51,7 @@ private:
         bool (*fn)(void*, Store&) = nullptr;
         void* arg = nullptr;
         Outcome outcome = Outcome::Failed;
+        bool changed = false;  // kept, and changed rows
         std::string error;
         bool done = false;
     };

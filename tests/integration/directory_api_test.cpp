@@ -416,3 +416,61 @@ TEST_F(DirectoryApi, ListingTenThousandUsers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes from several contexts at once: every one is acknowledged only after a synced commit
+// (the server's counters: no commit without a sync, no more commits than writes), several may
+// share one, a refused write counts as none, and each context's last value reads back.
+TEST_F(DirectoryApi, ConcurrentWritesAreEachSyncedBeforeTheirReply) {
+    constexpr int kContexts = 4, kWrites = 15;
+    for (int i = 0; i < kContexts; ++i) ASSERT_EQ(createUser("writer" + std::to_string(i)), 0u);
+    const char* counters[] = {"store-syncs", "store-writes", "store-commits"};
+    auto counts = [&] { return serverTask(admin_, "stats", {counters[0], counters[1], counters[2]}); };
+    // What asking for the counters itself writes (nothing, or its own audit record).
+    const TaskResult first = counts();
+    const TaskResult before = counts();
+    ASSERT_EQ(before.status, 0u);
+    const unsigned long ownWrites = before.number("store-writes") - first.number("store-writes");
+    ASSERT_NE(before.number("store-syncs"), ~0ul);
+
+    std::vector<std::thread> writers;
+    std::vector<unsigned> failures(kContexts, 0);
+    for (int i = 0; i < kContexts; ++i)
+        writers.emplace_back([&, i] {
+            oxadmin_context ctx = nullptr;
+            oxadmin_response rsp = nullptr;
+            if (codeOf(login(server_->adminUser(), server_->adminPassword(), &ctx, &rsp), rsp) != 0) {
+                failures[static_cast<std::size_t>(i)] = kWrites;
+                return;
+            }
+            const std::string user = "writer" + std::to_string(i);
+            for (int n = 1; n <= kWrites; ++n) {
+                const std::string value = "value " + std::to_string(n);
+                if (codeOf(oxadmin_user_setdescription(ctx, user.c_str(), value.c_str(), &rsp), rsp) != 0)
+                    ++failures[static_cast<std::size_t>(i)];
+            }
+            closeContext(ctx);
+        });
+    for (std::thread& t : writers) t.join();
+    oxadmin_response rsp = nullptr;
+    EXPECT_EQ(codeOf(oxadmin_user_setdescription(admin_, "nobody-here", "x", &rsp), rsp), kUserUnknown);
+    const TaskResult after = counts();
+
+    for (int i = 0; i < kContexts; ++i) {
+        EXPECT_EQ(failures[static_cast<std::size_t>(i)], 0u) << i;
+        oxadmin_user user = nullptr;
+        ASSERT_EQ(codeOf(oxadmin_user_get(admin_, ("writer" + std::to_string(i)).c_str(), &user, &rsp), rsp), 0u);
+        EXPECT_STREQ(oxadmin_user_getdescription(user), ("value " + std::to_string(kWrites)).c_str());
+        oxadmin_free(user);
+    }
+    const unsigned long writes = after.number("store-writes") - before.number("store-writes");
+    const unsigned long commits = after.number("store-commits") - before.number("store-commits");
+    const unsigned long syncs = after.number("store-syncs") - before.number("store-syncs");
+    EXPECT_EQ(writes, static_cast<unsigned long>(kContexts * kWrites) + ownWrites);
+    EXPECT_GE(commits, 1u);
+    EXPECT_LE(commits, writes);
+    EXPECT_GE(syncs, commits) << "a commit acknowledged without a sync";
+}
+
+}  // namespace
