@@ -4,7 +4,8 @@
 set(OXADMIN_EXPORTED_CLASSES
   ZObject_6_0 ZUTF8String_6_0 ZLCString_6_0 ZArrayList_6_0
   Tokenizer StdTokenizer TokenList EKBToken
-  CommandParser StdCmdParser Option FoundOption FoundOptionList)
+  CommandParser StdCmdParser Option FoundOption FoundOptionList
+  sslCfgFile CfgFileExc CfgFileInvalidState kdbFileSet kdbFileSetError)
 
 set(_cxx "")
 foreach(c IN LISTS OXADMIN_EXPORTED_CLASSES)

@@ -850,4 +850,42 @@ OXADMIN_API oxadmin_boolean oxadmin_server_gettasklist(oxadmin_context ctx, cons
 /* Asks the management server to replicate to server (NULL: sent as the empty name). */
 OXADMIN_API oxadmin_boolean oxadmin_server_replicate(oxadmin_context ctx, const char* server, oxadmin_response* rsp);
 
+/* ===== Server configuration ==================================================================
+ * Configures an application server into the domain, on the server's own machine: checks the
+ * arguments, creates the key database <kdb_dir_name>/<appl_name>.kdb with its stash, has the
+ * management server register the server (an account <appl_name>-<host_name> that joins the groups
+ * given) and sign its certificate, and writes the configuration file cfg_file_name (created when
+ * missing), so that the server can then log in on its own with that file and key database.
+ * server_mode 1 local, 2 remote; password NULL or "" makes up a strong one; kdb_pwd_life 0 means
+ * 730 days, ssl_timeout 0 means 7200 seconds (at most 86400); appl_cert names an optional file
+ * holding a Base64 certificate to trust. An existing key database is never overwritten
+ * (0x15E3A078). A failure after the key database was made undoes the registration and deletes
+ * the key files. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver3(
+    oxadmin_context ctx, const char* cfg_file_name, const char* kdb_dir_name, const char* appl_name,
+    const char* host_name, unsigned int server_mode, const char* password, unsigned int enable_listening,
+    int listening_port, unsigned int enable_refresh, int kdb_pwd_life, int ssl_timeout, const char* appl_cert,
+    unsigned int group_count, const char** groups, const char* description, oxadmin_response* rsp);
+/* configureserver3 without groups or description; reserved is ignored. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver2(oxadmin_context ctx, const char* cfg_file_name,
+                                                         const char* kdb_dir_name, const char* appl_name,
+                                                         const char* host_name, unsigned int server_mode,
+                                                         const char* password, unsigned int enable_listening,
+                                                         int listening_port, unsigned int enable_refresh,
+                                                         int kdb_pwd_life, int ssl_timeout, const char* appl_cert,
+                                                         unsigned int reserved, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver(oxadmin_context ctx, const char* cfg_file_name,
+                                                        const char* kdb_dir_name, const char* appl_name,
+                                                        const char* host_name, unsigned int server_mode,
+                                                        const char* password, unsigned int enable_listening,
+                                                        int listening_port, unsigned int enable_refresh,
+                                                        int kdb_pwd_life, int ssl_timeout, const char* appl_cert,
+                                                        oxadmin_response* rsp);
+/* Has the management server forget the server, then deletes its key files and blanks the
+   configuration file's registration entries (the file itself stays). A configuration file that
+   cannot be opened still lets the server be forgotten. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_unconfigureserver(oxadmin_context ctx, const char* cfg_file_name,
+                                                          const char* appl_name, const char* host_name,
+                                                          oxadmin_response* rsp);
+
 #endif

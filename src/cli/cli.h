@@ -30,11 +30,12 @@ enum Status : int {
 class Record {
 public:
     struct Field {
-        enum Kind { Text, Number, Bool, Null, List } kind;
+        enum Kind { Text, Number, Bool, Null, List, Rows } kind;
         std::string name;
         std::string text;                // Text; Number as digits; Null as shown to a person
         bool flag = false;               // Bool
         std::vector<std::string> items;  // List
+        std::vector<Record> rows = {};   // Rows
     };
 
     void text(const std::string& name, const std::string& value);
@@ -43,6 +44,9 @@ public:
     // No value: "(none)" for a person unless shown says otherwise, null for a script.
     void null(const std::string& name, const std::string& shown = "(none)");
     void list(const std::string& name, std::vector<std::string> items);
+    // Records of the same fields: an array of objects for a script, one line each for a person
+    // (the values, two spaces apart).
+    void rows(const std::string& name, std::vector<Record> rows);
     // A record of one list is shown to a person as its items, one a line.
     void setBare(bool bare) { bare_ = bare; }
 
@@ -238,10 +242,12 @@ std::span<const CommandSpec> accessCommands();
 std::span<const CommandSpec> ssoCommands();
 std::span<const CommandSpec> serverCommands();
 std::span<const CommandSpec> lockoutCommands();
+std::span<const CommandSpec> auditCommands();
 // The lockout fields of user show (locked, locked until, failed logins) from the server; none when
 // the server does not tell.
 void addLockState(Invocation& in, Record& r, const std::string& userId);
 std::span<const CommandSpec> domainCommands();
+std::span<const CommandSpec> configCommands();
 
 // Reports the result of a library call: prints the failure when ok is not set; releases rsp.
 // rsp is taken by reference so that finish(in, what, call(..., &rsp), rsp) reads the response

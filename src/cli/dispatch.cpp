@@ -321,7 +321,8 @@ std::vector<std::string> takeStrings(char** strings, unsigned int count) {
 Shell::Shell(Session& session, Output& out, Mode mode) : session_(session), out_(out), mode_(mode) {
     for (auto family : {shellCommands(), contextCommands(), userCommands(), groupCommands(), policyCommands(),
                         aclCommands(), popCommands(), ruleCommands(), actionCommands(), objectCommands(),
-                        accessCommands(), domainCommands(), ssoCommands(), serverCommands(), lockoutCommands()})
+                        accessCommands(), domainCommands(), ssoCommands(), serverCommands(), lockoutCommands(),
+                        auditCommands(), configCommands()})
         for (const CommandSpec& spec : family)
             entries_.push_back(Entry{&spec, StdCmdParser(spec.usage, spec.desc, nullptr,
                                                          spec.flags & kHidden ? CommandParser::undocumented

@@ -20,6 +20,9 @@ void Record::null(const std::string& name, const std::string& shown) {
 void Record::list(const std::string& name, std::vector<std::string> items) {
     fields_.push_back({Field::List, name, {}, false, std::move(items)});
 }
+void Record::rows(const std::string& name, std::vector<Record> rows) {
+    fields_.push_back({Field::Rows, name, {}, false, {}, std::move(rows)});
+}
 
 std::string jsonQuote(const std::string& text) {
     std::string out = "\"";
@@ -66,6 +69,47 @@ std::string jsonKey(const std::string& name) {
     return jsonQuote(key);
 }
 
+std::string jsonObject(const Record& record) {
+    std::string out = "{";
+    for (const Record::Field& f : record.fields()) {
+        out += (out.size() > 1 ? "," : "") + jsonKey(f.name) + ":";
+        switch (f.kind) {
+            case Record::Field::Text: out += jsonQuote(f.text); break;
+            case Record::Field::Number: out += f.text; break;
+            case Record::Field::Bool: out += f.flag ? "true" : "false"; break;
+            case Record::Field::Null: out += "null"; break;
+            case Record::Field::List: out += jsonList(f.items); break;
+            case Record::Field::Rows: {
+                out += "[";
+                for (std::size_t i = 0; i < f.rows.size(); ++i) out += (i ? "," : "") + jsonObject(f.rows[i]);
+                out += "]";
+                break;
+            }
+        }
+    }
+    return out + "}";
+}
+
+// A row for a person: its values, two spaces apart ("-" for an empty one, so that columns hold).
+std::string rowLine(const Record& row) {
+    std::string out;
+    for (const Record::Field& f : row.fields()) {
+        if (!out.empty()) out += "  ";
+        switch (f.kind) {
+            case Record::Field::Bool: out += f.flag ? "yes" : "no"; break;
+            case Record::Field::List: {
+                std::string items;
+                for (const std::string& item : f.items) items += (items.empty() ? "" : ",") + item;
+                out += items;
+                break;
+            }
+            case Record::Field::Rows: out += "(" + std::to_string(f.rows.size()) + " rows)"; break;
+            default: out += f.text.empty() ? "-" : f.text;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Output::position() const {
@@ -84,28 +128,17 @@ void Output::setWhere(const std::string& file, unsigned line) {
 
 void Output::print(const Record& record) {
     if (json_) {
-        std::string line = "{\"ok\":true," + jsonWhere() + ",\"result\":{";
-        bool first = true;
-        for (const Record::Field& f : record.fields()) {
-            line += (first ? "" : ",") + jsonKey(f.name) + ":";
-            first = false;
-            switch (f.kind) {
-                case Record::Field::Text: line += jsonQuote(f.text); break;
-                case Record::Field::Number: line += f.text; break;
-                case Record::Field::Bool: line += f.flag ? "true" : "false"; break;
-                case Record::Field::Null: line += "null"; break;
-                case Record::Field::List: line += jsonList(f.items); break;
-            }
-        }
-        std::cout << line << "}}\n" << std::flush;
+        std::cout << "{\"ok\":true," << jsonWhere() << ",\"result\":" << jsonObject(record) << "}\n" << std::flush;
         return;
     }
     // Results of consecutive commands (a batch, a session) are kept apart by a blank line.
     if (printed_) std::cout << '\n';
     printed_ = true;
     if (record.bare()) {
-        for (const Record::Field& f : record.fields())
+        for (const Record::Field& f : record.fields()) {
             for (const std::string& item : f.items) std::cout << item << '\n';
+            for (const Record& row : f.rows) std::cout << rowLine(row) << '\n';
+        }
         std::cout << std::flush;
         return;
     }
@@ -122,6 +155,11 @@ void Output::print(const Record& record) {
                 if (f.items.empty()) std::cout << label << "(none)\n";
                 for (std::size_t i = 0; i < f.items.size(); ++i)
                     std::cout << (i ? std::string(label.size(), ' ') : label) << f.items[i] << '\n';
+                break;
+            case Record::Field::Rows:
+                if (f.rows.empty()) std::cout << label << "(none)\n";
+                for (std::size_t i = 0; i < f.rows.size(); ++i)
+                    std::cout << (i ? std::string(label.size(), ' ') : label) << rowLine(f.rows[i]) << '\n';
                 break;
         }
     }

@@ -78,7 +78,7 @@ int runAddUser(const Options& o) {
     p.dn = "cn=" + user + ",o=" + domainName;
     p.cn = user;
     p.sn = user;
-    p.passwordHash = hashPassword(password);
+    p.passwordHash = hashPassword(password, {domain.config.passwordHashIterations});
     wipe(password);
     if (p.passwordHash.empty()) return reportFailure(kKeyOperationFailed, "the password could not be hashed");
 

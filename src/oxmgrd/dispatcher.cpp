@@ -1,5 +1,6 @@
 #include "oxmgrd/dispatcher.h"
 
+#include "oxmgrd/audit_trail.h"
 #include "oxmgrd/group_commit.h"
 #include "oxmgrd/status.h"
 #include "oxmgrd/store.h"
@@ -30,7 +31,8 @@ const Dispatcher& Dispatcher::standard() {
     static const Dispatcher table{configurationCommands(), userCommands(),   groupCommands(), policyCommands(),
                                   aclCommands(),           actionCommands(), popCommands(),   ruleCommands(),
                                   objectCommands(),        accessCommands(),
-                                  ssoCommands(),           serverCommands(),  domainCommands()};
+                                  ssoCommands(),           serverCommands(),  domainCommands(),
+                                  serverConfigCommands()};
     return table;
 }
 
@@ -84,11 +86,27 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
         reply.addMsg(kUnknownCommand);
         return kUnknownCommand;
     }
-    return run(*spec, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, bool& keep) {
-        spec->handler(ctx, cmd.payload(), reply);
-        keep = reply.isOk();
-        return replyStatus(reply);
-    });
+    bool audited = false;
+    const std::uint32_t status =
+        run(*spec, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, bool& keep) {
+            // The audit record of a write commits in its transaction: with the change, or after the
+            // rollback of a refused one. ctx.store: a shared write transaction may run on another
+            // session's connection.
+            if (spec->writes) ctx.store.db().exec("SAVEPOINT audited_command");
+            spec->handler(ctx, cmd.payload(), reply);
+            keep = reply.isOk();
+            if (spec->writes) {
+                if (!keep) ctx.store.db().exec("ROLLBACK TO audited_command");
+                ctx.store.db().exec("RELEASE audited_command");
+                auditCommand(ctx.store, *spec, principal, server, caller, cmd.payload(), keep ? 0 : replyStatus(reply));
+                audited = keep = true;
+            }
+            return replyStatus(reply);
+        });
+    // A write refused before its handler ran (access rule, store failure): in a transaction of its own.
+    if (spec->writes && !audited && status != 0 && !reply.isOk())
+        auditRefusedCommand(store, *spec, principal, server, caller, cmd.payload(), status);
+    return status;
 }
 
 bool Dispatcher::executeEncoded(Store& store, const Principal& principal, const ServerIdentity& server,

@@ -6,6 +6,7 @@
 
 #include "adminapi/commands/catalog.h"
 #include "oxmgrd/authorization.h"
+#include "oxmgrd/password_hash.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 
@@ -22,6 +23,7 @@ class Store;
 class ServerLog;
 class PolicyCache;
 class MasterKey;
+class DomainCa;
 struct ServerRuntime;
 class DomainRegistry;
 class GroupCommit;
@@ -34,12 +36,15 @@ struct ServerIdentity {
     ServerLog* log = nullptr;        // for audit records; none in tools and tests
     PolicyCache* policy = nullptr;   // the access decisions' policy snapshot; none: one per command
     const MasterKey* masterKey = nullptr;  // seals single sign-on passwords; none: credential commands fail
+    const DomainCa* ca = nullptr;          // signs configured servers' certificates; none: those commands fail
     ServerRuntime* runtime = nullptr;      // this server's registered name and counts (server_tasks.h)
     // The session's domain (domain above) is the management domain, whose administrators manage
     // the secure domains. Off unless the server says so: tools and tests do not manage domains.
     bool managementDomain = false;
     DomainRegistry* domains = nullptr;  // the server's domains (domain_stores.h); none in tools and tests
     std::uint32_t listLimit = 50000;    // the configuration's list-limit (directory_names.h)
+    std::uint32_t auditRetentionDays = 0;  // the configuration's audit-retention (audit_trail.h); 0: kept
+    PasswordHashParams passwordHash{};     // how new login passwords are hashed (password-hash-iterations)
     // The store's shared write transactions (group_commit.h); none: each write commits alone.
     GroupCommit* commits = nullptr;
 };
@@ -144,5 +149,6 @@ std::span<const CommandSpec> accessCommands();
 std::span<const CommandSpec> ssoCommands();
 std::span<const CommandSpec> serverCommands();
 std::span<const CommandSpec> domainCommands();
+std::span<const CommandSpec> serverConfigCommands();
 
 }  // namespace oxmgrd

@@ -1,6 +1,7 @@
 #include "oxmgrd/domain_pki.h"
 
 #include "oxmgrd/status.h"
+#include "runtime/ikm/cert_request.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_file_properties.h"
 
@@ -62,6 +63,16 @@ std::uint32_t DomainCa::writeClientKeys(const DataDir& dir, const std::string& l
     req.clientAuth = true;
     req.days = kLeafDays;
     return writeIssued(db_, dir.clientKdb(loginId), kClientLabel, req);
+}
+
+oxikm::CertPtr DomainCa::signServerRequest(const std::vector<std::uint8_t>& requestDer, const std::string& commonName,
+                                           bool listens) const {
+    oxikm::CertRequest req;
+    req.commonName = commonName;
+    req.clientAuth = true;
+    req.serverAuth = listens;
+    req.days = kLeafDays;
+    return oxikm::issueForRequest(db_.personalKey(), db_.personalCert(), requestDer, req);
 }
 
 std::uint32_t writeClientConf(const std::string& path, const ClientConf& c) {

@@ -32,6 +32,14 @@ public:
     // A client key database for loginId ("RV Client", CN=loginId, trusting the CA) in dir/client.
     std::uint32_t writeClientKeys(const DataDir& dir, const std::string& loginId) const;
 
+    // A certificate for the key of a configured application server's request (DER PKCS#10 whose
+    // signature checks): CN=commonName (the request's own name is ignored), for client
+    // authentication and, for a server that listens, server authentication too; valid for
+    // kLeafDays and never beyond the CA. NULL for a request that does not check.
+    oxikm::CertPtr signServerRequest(const std::vector<std::uint8_t>& requestDer, const std::string& commonName,
+                                     bool listens) const;
+    X509* certificate() const { return db_.personalCert(); }
+
 private:
     oxikm::KeyDatabase db_;
 };

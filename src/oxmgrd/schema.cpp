@@ -333,6 +333,25 @@ CREATE TABLE domains (
 );
 )sql";
 
+// Version 7: the audit trail (audit_trail.h): one row per command that may write and per refused
+// login. Indexed for its filters (user, object, time) and for pruning by age.
+constexpr const char* kAuditSchema = R"sql(
+CREATE TABLE audit_records (
+    id      INTEGER PRIMARY KEY,
+    at      INTEGER NOT NULL,
+    user    TEXT NOT NULL COLLATE NOCASE,
+    address TEXT NOT NULL DEFAULT '',
+    command TEXT NOT NULL,
+    object  TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+    ok      INTEGER NOT NULL,
+    status  INTEGER NOT NULL,
+    detail  TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX audit_records_by_time ON audit_records(at);
+CREATE INDEX audit_records_by_user ON audit_records(user, at);
+CREATE INDEX audit_records_by_object ON audit_records(object, at);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "directory: principals, groups, memberships, settings", kDirectorySchema},
     {2, "policy: registry entries, login state, per-user policy", kPolicySchema},
@@ -340,6 +359,7 @@ constexpr Migration kMigrations[] = {
     {4, "objects: the root, extended attributes, policy generation", kObjectSchema},
     {5, "single sign-on resources, groups, credentials; registered servers", kSsoServerSchema},
     {6, "secure domains", kDomainSchema},
+    {7, "audit trail", kAuditSchema},
 };
 
 void ensureLedger(Database& db) {

@@ -1,7 +1,9 @@
 // oxmgrd serve: runs the domain of a data directory until SIGTERM or SIGINT.
+#include "oxmgrd/audit_trail.h"
 #include "oxmgrd/cli.h"
 #include "oxmgrd/data_dir.h"
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/domain_pki.h"
 #include "oxmgrd/domain_stores.h"
 #include "oxmgrd/master_key.h"
 #include "oxmgrd/password_hash.h"
@@ -91,11 +93,12 @@ void registerThisServer(const std::string& storePath, const ServerRecord& record
     tx.commit();
 }
 
-// A hash of a random password, for unknown users to be checked against.
-std::string makeDecoyHash() {
+// A hash of a random password, for unknown users to be checked against: of the cost new
+// passwords get, so that an unknown user takes as long as a known one.
+std::string makeDecoyHash(const PasswordHashParams& params) {
     unsigned char random[16];
     if (RAND_bytes(random, sizeof random) != 1) return {};
-    return hashPassword(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    return hashPassword(std::string_view(reinterpret_cast<const char*>(random), sizeof random), params);
 }
 
 }  // namespace
@@ -135,6 +138,11 @@ int runServe(const Options& o) {
 
     MasterKey masterKey;
     if (std::uint32_t status = masterKey.load(dir.masterKey())) return reportFailure(status, dir.masterKey());
+    // The CA signs the certificates of servers configured into the domain. A site may keep its
+    // CA key elsewhere: then only those commands are refused.
+    DomainCa ca;
+    const bool haveCa = ca.load(dir) == 0;
+    if (!haveCa) log.write("no usable CA key database at %s: servers cannot be configured", dir.caKdb().c_str());
     int schema = 0;
     try {
         // Brings the schema up to date once, before any session opens its own connection.
@@ -149,27 +157,36 @@ int runServe(const Options& o) {
     PolicyCache policy;
     context.identity = {config.domain, kServerVersion, &log, &policy};
     context.identity.listLimit = config.listLimit;
+    context.identity.auditRetentionDays = config.auditRetentionDays;
+    context.identity.passwordHash.iterations = config.passwordHashIterations;
     context.dispatcher = &Dispatcher::standard();
     context.masterKey = &masterKey;
     context.log = &log;
     ServerRuntime runtime;
     runtime.startedAt = static_cast<std::int64_t>(std::time(nullptr));
     context.identity.masterKey = &masterKey;
+    context.identity.ca = haveCa ? &ca : nullptr;
     context.identity.runtime = &runtime;
     LoginThrottle throttle(
         {config.bindFailuresPerAddress, config.bindFailuresPerAccount, config.bindThrottleWindowSec});
     context.throttle = &throttle;
-    context.decoyHash = makeDecoyHash();
+    context.decoyHash = makeDecoyHash(context.identity.passwordHash);
     if (context.decoyHash.empty()) return reportFailure(kKeyOperationFailed, "no random bytes");
     // Made from the finished identity, which every domain copies.
     std::unique_ptr<DomainRegistry> domains;
     try {
-        domains = std::make_unique<DomainRegistry>(dir, context.identity);
+        domains = std::make_unique<DomainRegistry>(dir, context.identity, context.identity.passwordHash);
     } catch (const StoreError& e) {
         log.write("start failed: %s", e.what());
         return reportFailure(e.status(), e.what());
     }
     context.domains = domains.get();
+    try {
+        if (const std::size_t pruned = pruneAuditTrails(*domains, config.auditRetentionDays))
+            log.write("audit trail: %zu records older than %u days removed", pruned, config.auditRetentionDays);
+    } catch (const StoreError& e) {
+        log.write("audit trail not pruned: %s", e.what());
+    }
 
     MTSServerConfig listen;
     listen.bindAddress = config.listenAddress;

@@ -88,6 +88,8 @@ std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::
     r.number("bind-failures-per-address", 0, 1000000, next.bindFailuresPerAddress);
     r.number("bind-failures-per-account", 0, 1000000, next.bindFailuresPerAccount);
     r.number("bind-throttle-window", 1, 86400, next.bindThrottleWindowSec);
+    r.number("audit-retention", 0, 36500, next.auditRetentionDays);
+    r.number("password-hash-iterations", kMinIterations, kMaxIterations, next.passwordHashIterations);
     if (r.ok() && !isValidName(next.domain)) r.fail("domain");
     if (!r.ok()) {
         error = path + ": " + error;

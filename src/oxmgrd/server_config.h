@@ -18,8 +18,11 @@
 // allow-core-dumps = yes lets the server dump core (it holds passwords and keys: off by default).
 // credential-lifetime: the default lifetime, in seconds, of the credentials `oxmgrd credential`
 // mints.
+// audit-retention: days the audit trail keeps a record (0: for ever).
 // Values not in the file keep their defaults; a value out of range refuses the whole file.
 #pragma once
+
+#include "oxmgrd/password_hash.h"
 
 #include <cstdint>
 #include <string>
@@ -45,6 +48,10 @@ struct ServerConfig {
     std::uint32_t bindFailuresPerAddress = 20;
     std::uint32_t bindFailuresPerAccount = 10;
     std::uint32_t bindThrottleWindowSec = 60;
+    // Days an audit record is kept (audit_trail.h); 0: for ever.
+    std::uint32_t auditRetentionDays = 90;
+    // The cost of the login passwords hashed from now on (stored hashes keep their own).
+    unsigned passwordHashIterations = PasswordHashParams{}.iterations;
 };
 
 // 0 or kConfigInvalid; error names the file and the key at fault.

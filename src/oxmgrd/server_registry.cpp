@@ -62,6 +62,12 @@ std::optional<ServerRecord> findServer(Store& store, const std::string& name) {
                         q.integer(7) != 0};
 }
 
+bool deleteServer(Store& store, const std::string& name) {
+    if (!findServer(store, name)) return false;
+    store.db().prepare("DELETE FROM servers WHERE name = ?1").bind(1, name).run();
+    return true;
+}
+
 std::vector<std::string> listServers(Store& store) {
     Statement q = store.db().prepare("SELECT name FROM servers ORDER BY name");
     std::vector<std::string> out;

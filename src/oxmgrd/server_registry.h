@@ -31,6 +31,8 @@ void restoreServer(Store& store, const ServerRecord& record, std::int64_t regist
 // principal an administrator restored are kept.
 void registerSelf(Store& store, const ServerRecord& record, std::int64_t registeredAt);
 std::optional<ServerRecord> findServer(Store& store, const std::string& name);
+// Removes the record of that name; false when there was none.
+bool deleteServer(Store& store, const std::string& name);
 std::vector<std::string> listServers(Store& store);  // in name order
 
 // The name the management server registers under: "oxmgrd-" and the host name up to its first

@@ -1,5 +1,6 @@
 #include "oxmgrd/server_tasks.h"
 
+#include "oxmgrd/audit_trail.h"
 #include "oxmgrd/directory_names.h"
 #include "oxmgrd/group_commit.h"
 #include "oxmgrd/login_sessions.h"
@@ -204,12 +205,97 @@ void stats(CommandContext& ctx, const Args&, TaskReply& reply) {
     }
 }
 
+// Audit values travel in task words and result lines, which split at spaces: a value is
+// percent-encoded where it holds a space, a '%', a control character or a byte past ASCII.
+std::string percentEncoded(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecoded(const std::string& text) {
+    auto hex = [](char c) -> int {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// Seconds since 1970, or a UTC time as the records show it (2026-01-31T23:59:59Z).
+std::optional<std::int64_t> auditTime(const std::string& text) {
+    if (!text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos)
+        return static_cast<std::int64_t>(std::stoll(text));
+    std::tm utc{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (!end || *end) return std::nullopt;
+    return static_cast<std::int64_t>(timegm(&utc));
+}
+
+constexpr const char* kAuditUsage =
+    "audit [<count>] [user=<user>] [object=<name>] [since=<time>] [until=<time>] [outcome=ok|failed]: a count "
+    "of 1 to 1000; a time in seconds since 1970 or as 2026-01-31T23:59:59Z; values percent-encoded where they "
+    "hold a space or a '%'";
+
+// One line a record, newest first, in a fixed form a script splits at spaces:
+//   <id> <time> user=<u> address=<a> command=<c> object=<o> outcome=ok|failed status=0x<8 hex> detail=<d>
 void audit(CommandContext& ctx, const Args& args, TaskReply& reply) {
-    std::optional<unsigned long> count = kDefaultAuditRecords;
-    if (!args.empty()) count = number(args[0], 1, ServerLog::kRecentLines);
-    if (!count) return fail(reply, kTaskInvalid, "audit [<count>]: a count of 1 to 1000");
-    if (!ctx.server.log) return;
-    for (std::string& line : ctx.server.log->recent(*count)) {
+    AuditFilter filter;
+    filter.count = kDefaultAuditRecords;
+    bool valid = true;
+    for (const std::string& arg : args) {
+        const std::size_t eq = arg.find('=');
+        if (eq == std::string::npos) {
+            std::optional<unsigned long> count = number(arg, 1, 1000);
+            valid = valid && count;
+            if (count) filter.count = *count;
+            continue;
+        }
+        const std::string key = lower(arg.substr(0, eq));
+        const std::optional<std::string> value = percentDecoded(arg.substr(eq + 1));
+        if (!value || value->empty()) {
+            valid = false;
+        } else if (key == "user") {
+            filter.user = *value;
+        } else if (key == "object") {
+            filter.object = *value;
+        } else if (key == "since" || key == "until") {
+            const std::optional<std::int64_t> at = auditTime(*value);
+            valid = valid && at;
+            (key == "since" ? filter.since : filter.until) = at;
+        } else if (key == "outcome" && (*value == "ok" || *value == "failed")) {
+            filter.ok = *value == "ok";
+        } else {
+            valid = false;
+        }
+    }
+    if (!valid) return fail(reply, kTaskInvalid, kAuditUsage);
+    for (const AuditRecord& r : queryAuditRecords(ctx.store, filter)) {
+        char status[16];
+        std::snprintf(status, sizeof status, "0x%08X", static_cast<unsigned>(r.status));
+        std::string line = std::to_string(r.id) + " " + utcTime(r.at) + " user=" + percentEncoded(r.user) +
+                           " address=" + percentEncoded(r.address) + " command=" + percentEncoded(r.command) +
+                           " object=" + percentEncoded(r.object) + " outcome=" + (r.ok ? "ok" : "failed") +
+                           " status=" + status + " detail=" + percentEncoded(r.detail);
         reply.out.add("record", AznAttrValue::string(line));
         reply.lines.push_back(std::move(line));
     }
@@ -300,7 +386,9 @@ constexpr Task kTasks[] = {
     {"trace set", "<component>[.<sub>] <level>",
      "sets a trace level (0 to 9) of this server, until it stops or the level is set again", 2, 2, traceSet},
     {"stats", "", "counts the commands this server answered since it started, per command", 0, 0, stats},
-    {"audit", "[<count>]", "shows this server's most recent log records (default 20, at most 1000)", 0, 1, audit},
+    {"audit", "[<count>] [user=<user>] [object=<name>] [since=<time>] [until=<time>] [outcome=ok|failed]",
+     "shows the domain's newest audit records (default 20, at most 1000), those that match the filters", 0, 6,
+     audit},
     {"server list", "", "lists the servers registered in the domain", 0, 0, serverList},
     {"server show", "<server>", "shows a registered server", 1, 1, serverShow},
     {"user lockout", "<user>", "shows whether a user is locked out after failed logins, and until when", 1, 1,

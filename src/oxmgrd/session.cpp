@@ -1,6 +1,7 @@
 #include "oxmgrd/session.h"
 
 #include "oxmgrd/admin_rails.h"
+#include "oxmgrd/audit_trail.h"
 #include "oxmgrd/credentials.h"
 #include "oxmgrd/decision_engine.h"
 #include "oxmgrd/login_sessions.h"
@@ -199,6 +200,10 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
         // The refusals a guess earns (each cost a derivation); not those after the right password.
         if (server_.throttle && (status == kLoginRefused || status == kAccountLocked))
             server_.throttle->failed(caller_.address, domain_->name(), userid, static_cast<std::int64_t>(now()));
+        // Into the domain's audit trail; a bind refused unheard (throttled) is in the log only, so
+        // that a flood costs the server no write per bind.
+        if (status != 0)
+            auditRefusedLogin(*store_, domain_->identity(), userid, caller_.address, status, reason);
     }
     // A secure domain is named; the management domain, as before domains existed, is not.
     const std::string named = status == 0 && !domain_->identity().managementDomain

@@ -115,6 +115,11 @@ inline constexpr std::uint32_t kLoginThrottled = 0x15E40065u;
 // Login sessions (login_sessions.h): given at bind in place of the password.
 inline constexpr std::uint32_t kSessionExpired = 0x15E40070u;
 inline constexpr std::uint32_t kSessionRefused = 0x15E40071u;
+// Configuring application servers into the domain (server_config_commands.cpp).
+inline constexpr std::uint32_t kServerConfigured = 0x15E40080u;    // the server, or its account, exists
+inline constexpr std::uint32_t kCertRequestInvalid = 0x15E40081u;  // not Base64 DER, or not signed by its key
+inline constexpr std::uint32_t kNoIssuingCa = 0x15E40082u;         // this server holds no CA to sign with
+inline constexpr std::uint32_t kServerIsSelf = 0x15E40083u;        // the management server's own registration
 
 // Trace sub-component of oxmgrd_svc_handle for sessions, commands and the store (the listener
 // uses 1).

@@ -80,7 +80,7 @@ void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
         wipe(password);
         return reply.addMsg(refused);
     }
-    p.passwordHash = hashPassword(password);
+    p.passwordHash = hashPassword(password, ctx.server.passwordHash);
     wipe(password);
     if (p.passwordHash.empty()) return reply.addMsg(kKeyOperationFailed);
     p.flags = kAccountValid | kPasswordValid | (request.booleanValue(oxattr::kGsoUser) ? kSsoUser : 0u);
@@ -133,7 +133,7 @@ void modifyPassword(CommandContext& ctx, const RVObject& request, NamesResponse&
     if (!p) return;
     std::string password = textOf(request, oxattr::kPwd);
     std::uint32_t refused = admitPassword(ctx.store, password, p->id, true);
-    const std::string hash = refused ? std::string() : hashPassword(password);
+    const std::string hash = refused ? std::string() : hashPassword(password, ctx.server.passwordHash);
     wipe(password);
     if (!refused && hash.empty()) refused = kKeyOperationFailed;
     if (refused) return reply.addMsg(refused);

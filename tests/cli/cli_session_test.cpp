@@ -192,7 +192,7 @@ TEST_F(CliTest, PromptCompletesCancelsAndKeepsHistory) {
     // A fresh prompt, not one redrawn while a line is edited.
     const std::string prompt = "\noxadmin " + server_->adminUser() + "> ";
     ToolResult r = onTerminal(withPasswordFile({}),
-                              {{prompt, "con\t\t"},
+                              {{prompt, "cont\t\t"},
                                {prompt, "user show nobody\x03"},
                                {prompt, "user modify nobody-here password Pw-Secret-9"},
                                {prompt, "olicy get max-lx\x7f\x01p\x05\t"},

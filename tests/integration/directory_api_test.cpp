@@ -421,7 +421,8 @@ namespace {
 
 // Writes from several contexts at once: every one is acknowledged only after a synced commit
 // (the server's counters: no commit without a sync, no more commits than writes), several may
-// share one, a refused write counts as none, and each context's last value reads back.
+// share one, a refused write counts only for its audit record, and each context's last value
+// reads back.
 TEST_F(DirectoryApi, ConcurrentWritesAreEachSyncedBeforeTheirReply) {
     constexpr int kContexts = 4, kWrites = 15;
     for (int i = 0; i < kContexts; ++i) ASSERT_EQ(createUser("writer" + std::to_string(i)), 0u);
@@ -467,7 +468,8 @@ TEST_F(DirectoryApi, ConcurrentWritesAreEachSyncedBeforeTheirReply) {
     const unsigned long writes = after.number("store-writes") - before.number("store-writes");
     const unsigned long commits = after.number("store-commits") - before.number("store-commits");
     const unsigned long syncs = after.number("store-syncs") - before.number("store-syncs");
-    EXPECT_EQ(writes, static_cast<unsigned long>(kContexts * kWrites) + ownWrites);
+    // The refused write is undone; its audit record is kept (and synced).
+    EXPECT_EQ(writes, static_cast<unsigned long>(kContexts * kWrites) + ownWrites + 1);
     EXPECT_GE(commits, 1u);
     EXPECT_LE(commits, writes);
     EXPECT_GE(syncs, commits) << "a commit acknowledged without a sync";

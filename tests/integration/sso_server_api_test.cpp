@@ -345,10 +345,9 @@ TEST_F(SsoServerApi, TheManagementServerAnswersItsOwnTasks) {
     EXPECT_GE(performed, 1u);
     azn_attrlist_delete(&out);
 
-    // The recent log records, the servers registered, the trace levels.
+    // The domain's audit records, the servers registered, the trace levels.
     ASSERT_TRUE(task(name, "audit 1000", &lines).empty());
-    EXPECT_TRUE(contains(lines, "bind user=sec_master"));
-    EXPECT_TRUE(contains(lines, "code=13204"));
+    EXPECT_TRUE(contains(lines, " user=sec_master address=127.0.0.1 command=serverPerformTask object=" + name));
     ASSERT_TRUE(task("", "server list", &lines).empty());  // the empty name: the server answering
     EXPECT_EQ(lines, std::vector<std::string>{name});
     ASSERT_TRUE(task(name, "server show " + name, &lines).empty());

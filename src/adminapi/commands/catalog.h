@@ -307,6 +307,16 @@ inline constexpr Command kCommands[] = {
     {oxcmd::kServerReplicate, "serverReplicate", F::Servers, request::kByServerId, R::None, nullptr, false, kAdmin,
      "asks the management server to replicate to a server"},
 
+    // Configuring application servers into the domain: the management server registers the
+    // server and its account and signs its certificate request with the domain CA.
+    {oxcmd::kCfgConfigureServer, "cfgConfigureServer", F::Configuration, request::kCfgConfigureServer,
+     R::WholePayload, nullptr, true, kAdmin, "registers an application server and signs its certificate", kReturned},
+    {oxcmd::kCfgUnconfigureServer, "cfgUnconfigureServer", F::Configuration, request::kCfgUnconfigureServer, R::None,
+     nullptr, true, kAdmin, "removes an application server's registration and account", kReturned},
+    {oxcmd::kCfgRenewCertificate, "cfgRenewCertificate", F::Configuration, request::kCfgRenewCertificate,
+     R::WholePayload, nullptr, false, kAdmin, "signs a new certificate for a registered application server",
+     kReturned},
+
     // Secure domains: every command is for the administrators of the management domain, logged
     // in there. A domain record is unscoped: pobjid and pobjdesc.
     {oxcmd::kDomainCreate, "domainCreate", F::Domains, request::kDomainCreate, R::None, nullptr, true,

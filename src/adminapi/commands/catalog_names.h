@@ -161,6 +161,10 @@ inline constexpr std::uint32_t kServerPerformTask = 13204;
 inline constexpr std::uint32_t kServerGetTaskList = 13205;
 inline constexpr std::uint32_t kServerReplicate = 13206;
 
+inline constexpr std::uint32_t kCfgConfigureServer = 13800;
+inline constexpr std::uint32_t kCfgUnconfigureServer = 13801;
+inline constexpr std::uint32_t kCfgRenewCertificate = 13802;
+
 inline constexpr std::uint32_t kDomainCreate = 13900;
 inline constexpr std::uint32_t kDomainDelete = 13901;
 inline constexpr std::uint32_t kDomainModDesc = 13902;
@@ -251,6 +255,21 @@ inline constexpr const char* kLocale = "locale";
 inline constexpr const char* kInData = "indata";
 inline constexpr const char* kOutData = "outdata";
 inline constexpr const char* kResults = "results";
+
+// Configuring an application server into the domain: the request names it and carries its
+// certificate request (Base64 DER); the reply carries what the server's key database and
+// configuration file need.
+inline constexpr const char* kServerName = "server_name";
+inline constexpr const char* kHostName = "host_name";
+inline constexpr const char* kServerPwd = "server_pwd";
+inline constexpr const char* kCertRequestIn = "cert_request_in";
+inline constexpr const char* kLocal = "local";
+inline constexpr const char* kGroupList = "group_list";
+inline constexpr const char* kServerDn = "server_dn";
+inline constexpr const char* kCaCert = "CA_cert";
+inline constexpr const char* kSignedCertReq = "signed_certreq";
+inline constexpr const char* kAznServerName = "azn_server_name";
+inline constexpr const char* kRvServerName = "rv_server_name";
 
 // Secure domains travel as name; the first administrator's password as password. A domain
 // record reports its name and description as pobjid and pobjdesc.

@@ -188,6 +188,16 @@ inline constexpr Attribute kServerTask[] = {{oxattr::kServerId, K::String},
                                             {oxattr::kTask, K::String},
                                             {oxattr::kLocale, K::String},
                                             {oxattr::kInData, K::AttrList, true}};
+inline constexpr Attribute kCfgConfigureServer[] = {
+    {oxattr::kServerName, K::String},      {oxattr::kHostName, K::String},
+    {oxattr::kServerPwd, K::String, true}, {oxattr::kCertRequestIn, K::String},
+    {oxattr::kLocal, K::Boolean},          {oxattr::kVersion, K::Integer},
+    {oxattr::kPort, K::Integer},           {oxattr::kListen, K::Boolean},
+    {oxattr::kGroupList, K::StringArray, true}, {oxattr::kDescription, K::String, true}};
+inline constexpr Attribute kCfgUnconfigureServer[] = {{oxattr::kServerName, K::String},
+                                                      {oxattr::kHostName, K::String}};
+inline constexpr Attribute kCfgRenewCertificate[] = {
+    {oxattr::kServerName, K::String}, {oxattr::kHostName, K::String}, {oxattr::kCertRequestIn, K::String}};
 inline constexpr Attribute kServerTaskList[] = {
     {oxattr::kServerId, K::String}, {oxattr::kLocale, K::String}, {oxattr::kInData, K::AttrList, true}};
 

@@ -326,6 +326,17 @@ public:
                        const ZUTF8String_6_0& userid, const ZUTF8String_6_0& host, std::uint32_t port,
                        std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
     void serverList(ZArrayList_6_0& serverids, OXCmdResponse& rsp);
+
+    // Application server configuration (commands/server_config.cpp): the reply is returned, its
+    // payload in out (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
+    OXCmdResponse* cfgConfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
+                                      const ZUTF8String_6_0& password, std::uint32_t isLocal,
+                                      const ZUTF8String_6_0& certRequest, std::uint32_t listeningPort,
+                                      std::uint32_t enableListening, const ZArrayList_6_0* groups,
+                                      const ZUTF8String_6_0& description, RVObject*& out);
+    OXCmdResponse* cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName);
+    OXCmdResponse* cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
+                                       const ZUTF8String_6_0& certRequest, RVObject*& out);
     // indata/outdata are authorization attribute-list handles (NULL: none); locale is the
     // process's locale name. From an ok reply: outdata, results (and tasks), then a non-zero
     // plug-in status for outdata is added to rsp (0x14C011CE, then that status).

@@ -129,6 +129,12 @@ std::uint32_t KeyDatabase::save(const std::string& kdbPath, const std::string& s
     P12Ptr p12(PKCS12_create(password.c_str(), impl_->personalLabel.empty() ? nullptr : impl_->personalLabel.c_str(),
                              impl_->key.get(), personal.get(), ca.get(), NID_aes_256_cbc, NID_aes_256_cbc,
                              kPbeIterations, -1, 0));
+    if (!p12 && !impl_->key && !personal && sk_X509_num(ca.get()) == 0) {
+        // A new database holds nothing until its certificate arrives; PKCS12_create refuses that.
+        STACK_OF(PKCS7)* safes = sk_PKCS7_new_null();
+        if (safes) p12.reset(PKCS12_add_safes(safes, 0));
+        sk_PKCS7_pop_free(safes, PKCS7_free);
+    }
     bool ok = p12 && PKCS12_set_mac(p12.get(), password.c_str(), -1, nullptr, 0, kPbeIterations, EVP_sha256()) == 1;
     unsigned char* der = nullptr;
     int derLen = ok ? i2d_PKCS12(p12.get(), &der) : -1;

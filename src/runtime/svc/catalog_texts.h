@@ -37,6 +37,10 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x1065209Cu, "The key database lacks the key, certificate or CA certificate the transport needs."},
     {0x1065209Du, "The management server could not listen on its address and port."},
     {0x1065209Eu, "The connection to the management server was lost after the command was sent: whether it was carried out is not known."},
+    {0x106520A0u, "The certificate or certificate request is not valid or does not belong to this key database."},
+    {0x106520A1u, "The key database holds no key or certificate with that label."},
+    {0x106520A2u, "A key database already exists under that name."},
+    {0x106520A3u, "No random numbers could be had for a key or password."},
     {0x1065212Fu, "The principal named in the request is not known."},
     // Login
     {0x1354A420u, "The user ID or password is not valid."},
@@ -165,6 +169,10 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x15E40065u, "Too many failed logins: try again later."},
     {0x15E40070u, "The saved login session has expired: log in again."},
     {0x15E40071u, "The saved login session was refused: it is not one this server issued for this user and domain."},
+    {0x15E40080u, "A server or account of that name is already configured into the domain."},
+    {0x15E40081u, "The certificate request is not valid."},
+    {0x15E40082u, "The management server holds no certificate authority to sign certificates with."},
+    {0x15E40083u, "The management server's own registration cannot be configured or removed."},
 };
 
 inline constexpr std::size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
