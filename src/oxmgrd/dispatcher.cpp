@@ -98,7 +98,9 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
             if (spec->writes) {
                 if (!keep) ctx.store.db().exec("ROLLBACK TO audited_command");
                 ctx.store.db().exec("RELEASE audited_command");
-                auditCommand(ctx.store, *spec, principal, server, caller, cmd.payload(), keep ? 0 : replyStatus(reply));
+                if (ctx.audited)
+                    auditCommand(ctx.store, *spec, principal, server, caller, cmd.payload(),
+                                 keep ? 0 : replyStatus(reply));
                 audited = keep = true;
             }
             return replyStatus(reply);

@@ -61,6 +61,9 @@ struct CommandContext {
     const ServerIdentity& server;
     std::uint32_t code;  // the command's (one handler may serve several)
     const Caller& caller;
+    // Whether the audit trail records this run of a write command; a handler clears it when, as
+    // asked, the command only reads (a server task that shows something).
+    bool audited = true;
 };
 
 // Fills reply: its payload, and a message (addMsg) for every failure. A reply that is not ok

@@ -111,6 +111,7 @@ struct Task {
     const char* description;
     std::size_t minArgs, maxArgs;
     void (*run)(CommandContext& ctx, const Args& args, TaskReply& reply);
+    bool changes = false;  // changes the store or the server (audited); the others only show
 };
 
 std::string usageOf(const Task& t) { return *t.arguments ? std::string(t.name) + " " + t.arguments : t.name; }
@@ -384,7 +385,7 @@ constexpr Task kTasks[] = {
     {"help", "[<task>]", "lists the tasks, or describes those whose name begins with <task>", 0, 2, help},
     {"trace show", "", "shows this server's trace levels (components bca, ras, oxmgrd, rvc)", 0, 0, traceShow},
     {"trace set", "<component>[.<sub>] <level>",
-     "sets a trace level (0 to 9) of this server, until it stops or the level is set again", 2, 2, traceSet},
+     "sets a trace level (0 to 9) of this server, until it stops or the level is set again", 2, 2, traceSet, true},
     {"stats", "", "counts the commands this server answered since it started, per command", 0, 0, stats},
     {"audit", "[<count>] [user=<user>] [object=<name>] [since=<time>] [until=<time>] [outcome=ok|failed]",
      "shows the domain's newest audit records (default 20, at most 1000), those that match the filters", 0, 6,
@@ -393,9 +394,9 @@ constexpr Task kTasks[] = {
     {"server show", "<server>", "shows a registered server", 1, 1, serverShow},
     {"user lockout", "<user>", "shows whether a user is locked out after failed logins, and until when", 1, 1,
      userLockout},
-    {"user unlock", "<user>", "ends a user's lockout and clears the failed logins counted", 1, 1, userUnlock},
+    {"user unlock", "<user>", "ends a user's lockout and clears the failed logins counted", 1, 1, userUnlock, true},
     {"session issue", "", "a login session for the caller, valid 8 hours (what oxadmin login keeps)", 0, 0,
-     sessionIssue},
+     sessionIssue, true},
 };
 
 // The number of leading words of text that name task; 0 when they do not.
@@ -446,6 +447,8 @@ TaskReply runTask(CommandContext& ctx, const std::string& text) {
         fail(reply, kTaskInvalid, "usage: " + usageOf(*task));
         return reply;
     }
+    // A task that only shows something leaves no audit record (and so costs no synced write).
+    if (!task->changes) ctx.audited = false;
     task->run(ctx, args, reply);
     return reply;
 }

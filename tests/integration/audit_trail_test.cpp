@@ -250,3 +250,22 @@ TEST_F(AuditTrail, RecordsPastTheRetentionArePrunedAtStartAndAsNewOnesAreWritten
 }
 
 }  // namespace
+
+namespace {
+
+// A server task that only shows something is a read: no record, and no synced write for it. A
+// task that changes something is recorded like any change.
+TEST_F(AuditTrail, OnlyTasksThatChangeSomethingAreRecorded) {
+    const char* tasks = "command = 'serverPerformTask'";
+    const long long before = count(tasks);
+    ASSERT_GE(before, 0);
+    const std::string showing[] = {"stats", "help", "audit 5", "server list", "trace show",
+                                   "user lockout " + server_.adminUser()};
+    for (const std::string& task : showing)
+        EXPECT_EQ(serverTask(admin_, task, {}).status, 0u) << task;
+    EXPECT_EQ(count(tasks), before);
+    EXPECT_EQ(serverTask(admin_, "user unlock " + server_.adminUser(), {}).status, 0u);
+    EXPECT_EQ(count(tasks), before + 1);
+}
+
+}  // namespace
