@@ -2,6 +2,7 @@
 
 #include "oxmgrd/status.h"
 #include "store_fixture.h"
+#include "test_master_key.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@ namespace {
 
 constexpr std::uint64_t kNow = 1'700'000'000;
 
-void setKey(MasterKey& key, std::uint8_t seed) {
-    std::array<std::uint8_t, MasterKey::kSize> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(seed + i);
-    key.setForTesting(bytes);
-}
+using oxmgrd_test::setKey;
 
 class CredentialTest : public ::testing::Test {
 protected:

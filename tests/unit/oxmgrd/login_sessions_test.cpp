@@ -2,6 +2,7 @@
 
 #include "oxmgrd/credentials.h"
 #include "oxmgrd/status.h"
+#include "test_master_key.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ namespace {
 
 constexpr std::uint64_t kNow = 1'700'000'000;
 
-void setKey(MasterKey& key, std::uint8_t seed) {
-    std::array<std::uint8_t, MasterKey::kSize> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(seed + i);
-    key.setForTesting(bytes);
-}
+using oxmgrd_test::setKey;
 
 std::string hex(const std::vector<std::uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
