@@ -6,7 +6,7 @@
 //   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
 //   BM_Login            an administrator's login and logout (TLS handshake, bind, password hash)
 //   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
-//                       client's peak resident memory growth while listing
+//                       client's peak resident growth during the call (VmHWM, reset before it)
 // Run under `taskset -c 0` and without it to see both placements.
 #include "api_support.h"
 #include "live_server.h"
@@ -179,12 +179,17 @@ void BM_Login(benchmark::State& state) {
 }
 BENCHMARK(BM_Login)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
-long residentKiB() {
+long statusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
+    const std::size_t n = std::strlen(field);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.compare(0, n, field) == 0) return std::stol(line.substr(n));
     return 0;
 }
+
+// Resets the kernel's record of the process's peak resident size, so that VmHWM read after a
+// call is the peak during it.
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_UserList10000(benchmark::State& state) {
     std::size_t replyBytes = 0;
@@ -192,9 +197,10 @@ void BM_UserList10000(benchmark::State& state) {
     loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State&) {
         unsigned int count = 0;
         char** ids = nullptr;
-        const long before = residentKiB();
+        resetPeakResident();
+        const long before = statusKiB("VmRSS:");
         oxadmin_boolean ok = oxadmin_user_list(ctx, "bench*", 10000, &count, &ids, rsp);
-        peakGrowth = std::max(peakGrowth, residentKiB() - before);
+        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM:") - before);
         replyBytes = 0;
         for (unsigned i = 0; i < count; ++i) {
             replyBytes += std::strlen(ids[i]);
@@ -204,7 +210,7 @@ void BM_UserList10000(benchmark::State& state) {
         return ok && count == 10000 ? OXADMIN_TRUE : OXADMIN_FALSE;
     });
     state.counters["names_bytes"] = static_cast<double>(replyBytes);
-    state.counters["rss_growth_KiB"] = static_cast<double>(peakGrowth);
+    state.counters["peak_growth_KiB"] = static_cast<double>(peakGrowth);
 }
 BENCHMARK(BM_UserList10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 

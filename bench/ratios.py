@@ -73,7 +73,7 @@ def main(d):
                     writes, "/s", modify, writes / modify, ">= 2")
         e = directory.get("BM_UserList10000/real_time")
         if e and e.get("names_bytes"):
-            growth = e["rss_growth_KiB"] * 1024
+            growth = e["peak_growth_KiB"] * 1024
             row("listing 10,000 users: client memory growth vs reply", growth / 1024, "KiB", e["names_bytes"] / 1024,
                 growth / e["names_bytes"], "<= 2")
 

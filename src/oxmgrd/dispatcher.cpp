@@ -47,6 +47,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
                               NamesResponse& refusal, Body body) const {
     // The command on a store inside a transaction; keep says whether its changes are to stay.
     std::uint32_t status = 0;
+    Prepared prepared;
     auto attempt = [&](Store& on) {
         bool keep = false;
         if ((status = authorize(on, spec.access, principal, request, server.managementDomain)) != 0) {
@@ -54,6 +55,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
             return keep;
         }
         CommandContext ctx{on, principal, server, spec.code, caller};
+        ctx.prepared = &prepared;
         status = body(ctx, keep);
         return keep;
     };
@@ -64,6 +66,21 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
         refusal.addMsg(kStoreFailure);
         return kStoreFailure;
     };
+    // Slow work first, outside the transaction, for a principal the access rule admits (it is
+    // asked again inside: membership may change in between).
+    if (spec.prepare) {
+        try {
+            Transaction tx(store.db(), false);
+            status = authorize(store, spec.access, principal, request, server.managementDomain);
+        } catch (const StoreError& e) {
+            return storeFailed(e.what());
+        }
+        if (status != 0) {
+            refusal.addMsg(status);
+            return status;
+        }
+        spec.prepare(request, server, prepared);
+    }
     // A served write shares its transaction, and its sync, with the writes that come with it.
     if (spec.writes && server.commits) {
         std::string error;

@@ -49,6 +49,12 @@ struct ServerIdentity {
     GroupCommit* commits = nullptr;
 };
 
+// What a write works out before its transaction, so that slow work holds no lock and keeps no
+// other session's write waiting.
+struct Prepared {
+    std::string passwordHash;  // of the request's password (password_hash.h); empty: not made
+};
+
 // The connection a command came in on, for decisions that depend on it.
 struct Caller {
     std::string address;          // the client's IP address ("192.0.2.7", "2001:db8::1"); empty when unknown
@@ -64,6 +70,7 @@ struct CommandContext {
     // Whether the audit trail records this run of a write command; a handler clears it when, as
     // asked, the command only reads (a server task that shows something).
     bool audited = true;
+    const Prepared* prepared = nullptr;  // what the row's prepare step made; none without one
 };
 
 // Fills reply: its payload, and a message (addMsg) for every failure. A reply that is not ok
@@ -76,6 +83,10 @@ using CommandHandler = void (*)(CommandContext& ctx, const RVObject& request, Na
 using EncodedHandler = bool (*)(CommandContext& ctx, const std::vector<std::uint8_t>& request,
                                 std::vector<std::uint8_t>& reply, std::uint32_t& status);
 
+// Runs before the transaction, once the access rule has admitted the principal; reads nothing
+// but the request and the server's settings.
+using PrepareHandler = void (*)(const RVObject& request, const ServerIdentity& server, Prepared& out);
+
 struct CommandSpec {
     std::uint32_t code;
     const char* name;
@@ -83,6 +94,7 @@ struct CommandSpec {
     bool writes;  // takes the store's write lock up front
     CommandHandler handler;
     EncodedHandler encoded = nullptr;  // only for reads whose access rule does not look at the request
+    PrepareHandler prepare = nullptr;
 };
 
 // The access rule of the catalogue's Access.
@@ -101,6 +113,12 @@ constexpr Access accessOf(oxcat::Access access) {
 constexpr CommandSpec catalogued(std::uint32_t code, CommandHandler handler, EncodedHandler encoded = nullptr) {
     const oxcat::Command& row = *oxcat::find(code);
     return CommandSpec{code, row.method, accessOf(row.access), row.modifies, handler, encoded};
+}
+
+// The row with a prepare step.
+constexpr CommandSpec withPrepare(CommandSpec spec, PrepareHandler prepare) {
+    spec.prepare = prepare;
+    return spec;
 }
 
 class Dispatcher {

@@ -59,6 +59,21 @@ std::optional<std::vector<std::int64_t>> findGroups(Store& store, const std::vec
     return refs;
 }
 
+// The hash of a password that may be set: made before the transaction (a password hash costs
+// a tenth of a second or more by design, and would hold every other write back).
+void preparePassword(const RVObject& request, const ServerIdentity& server, Prepared& out) {
+    std::string password = textOf(request, oxattr::kPwd);
+    if (!password.empty() && password.size() <= kMaxPasswordBytes)
+        out.passwordHash = hashPassword(password, server.passwordHash);
+    wipe(password);
+}
+
+// The request's password hashed: the prepared hash, or made now when there is none.
+std::string hashOf(const CommandContext& ctx, const std::string& password) {
+    if (ctx.prepared && !ctx.prepared->passwordHash.empty()) return ctx.prepared->passwordHash;
+    return hashPassword(password, ctx.server.passwordHash);
+}
+
 void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     NewPrincipal p;
     p.loginId = textOf(request, oxattr::kLoginId);
@@ -80,7 +95,7 @@ void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
         wipe(password);
         return reply.addMsg(refused);
     }
-    p.passwordHash = hashPassword(password, ctx.server.passwordHash);
+    p.passwordHash = hashOf(ctx, password);
     wipe(password);
     if (p.passwordHash.empty()) return reply.addMsg(kKeyOperationFailed);
     p.flags = kAccountValid | kPasswordValid | (request.booleanValue(oxattr::kGsoUser) ? kSsoUser : 0u);
@@ -133,7 +148,7 @@ void modifyPassword(CommandContext& ctx, const RVObject& request, NamesResponse&
     if (!p) return;
     std::string password = textOf(request, oxattr::kPwd);
     std::uint32_t refused = admitPassword(ctx.store, password, p->id, true);
-    const std::string hash = refused ? std::string() : hashPassword(password, ctx.server.passwordHash);
+    const std::string hash = refused ? std::string() : hashOf(ctx, password);
     wipe(password);
     if (!refused && hash.empty()) refused = kKeyOperationFailed;
     if (refused) return reply.addMsg(refused);
@@ -204,10 +219,10 @@ void list(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
 }
 
 constexpr CommandSpec kCommands[] = {
-    catalogued(oxcmd::kUserCreate, create),
+    withPrepare(catalogued(oxcmd::kUserCreate, create), preparePassword),
     catalogued(oxcmd::kUserImport, import),
     catalogued(oxcmd::kUserModDesc, modifyDescription),
-    catalogued(oxcmd::kUserModPwd, modifyPassword),
+    withPrepare(catalogued(oxcmd::kUserModPwd, modifyPassword), preparePassword),
     catalogued(oxcmd::kUserModAuthMech, modifyAuthMech),
     catalogued(oxcmd::kUserModAccValid, modifyFlag<kAccountValid>),
     catalogued(oxcmd::kUserModPwdValid, modifyFlag<kPasswordValid>),

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -473,6 +476,46 @@ TEST_F(DirectoryApi, ConcurrentWritesAreEachSyncedBeforeTheirReply) {
     EXPECT_GE(commits, 1u);
     EXPECT_LE(commits, writes);
     EXPECT_GE(syncs, commits) << "a commit acknowledged without a sync";
+}
+
+// A password hash, slow by design, is made before the write transaction: another session's write
+// is not held back while a user is created (with the hash inside the transaction, that write
+// would wait for the create's commit and finish after it).
+TEST(PasswordHashing, HoldsNoOtherWriteBack) {
+    LiveServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_EQ(server.stop(), 0);
+    std::ofstream(server.dataDir() + "/oxmgrd.conf", std::ios::app) << "password-hash-iterations = 4000000\n";
+    ASSERT_TRUE(server.restart()) << server.error();
+    const std::string conf = server.liveClientConf();
+    unsigned status = 0;
+    oxadmin_context creator = openContext(conf, server.adminUser(), server.adminPassword(), nullptr, status);
+    oxadmin_context writer = openContext(conf, server.adminUser(), server.adminPassword(), nullptr, status);
+    ASSERT_TRUE(creator && writer) << status;
+
+    std::atomic<bool> created{false};
+    unsigned createStatus = ~0u;
+    std::thread create([&] {
+        oxadmin_response rsp = nullptr;
+        createStatus = codeOf(oxadmin_user_create2(creator, "slowhash", "cn=slowhash,o=Default", "s", "h", kPassword,
+                                                   nullptr, OXADMIN_FALSE, OXADMIN_FALSE, &rsp),
+                              rsp);
+        created = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the create is hashing by now
+    oxadmin_response rsp = nullptr;
+    EXPECT_EQ(codeOf(oxadmin_user_setdescription(writer, server.adminUser().c_str(), "written meanwhile", &rsp), rsp),
+              0u);
+    EXPECT_FALSE(created) << "the write waited for the password hash";
+    create.join();
+    ASSERT_EQ(createStatus, 0u);
+
+    // The hash made ahead is the one stored: the new user logs in with that password.
+    oxadmin_context user = openContext(conf, "slowhash", kPassword, nullptr, status);
+    EXPECT_NE(user, nullptr) << status;
+    if (user) closeContext(user);
+    closeContext(writer);
+    closeContext(creator);
 }
 
 }  // namespace
