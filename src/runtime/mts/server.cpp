@@ -15,6 +15,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/timerfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,8 +24,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -43,7 +42,7 @@ constexpr int kMaxWorkers = 1024;
 constexpr int kThreadsPerPlace = 8;
 // How long a refused client is given to read why before its connection is closed.
 constexpr auto kLinger = std::chrono::milliseconds(1000);
-// Deadlines are checked this often (and the loop wakes at least this often).
+// Deadlines (and a stop) are looked at this often.
 constexpr int kTickMs = 100;
 // A body's buffer grows with what arrived: first by a TLS record's worth, at most by a chunk.
 constexpr std::size_t kFirstAhead = 16 * 1024, kChunk = 256 * 1024;
@@ -52,7 +51,7 @@ constexpr std::size_t kKeptBuffer = 64 * 1024;
 // After this many connections have closed, freed memory is returned to the system.
 constexpr std::size_t kTrimAfterClosed = 256;
 // epoll keys that are not connections.
-constexpr std::uint64_t kListenKey = 0, kStopKey = 1, kDoneKey = 2, kFirstConnection = 16;
+constexpr std::uint64_t kListenKey = 0, kStopKey = 1, kTickKey = 2, kQuitKey = 3, kFirstConnection = 16;
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -96,6 +95,7 @@ struct Connection {
     std::size_t sent = 0;
     std::unique_ptr<FrameSession> session;  // from the handshake on
     bool wasBound = false;
+    bool busy = false;  // a thread holds it (under the server's mutex)
 };
 
 }  // namespace
@@ -106,44 +106,50 @@ struct MTSServer::Impl {
     SslCtxPtr ctx;
     int listenFd = -1;
     std::uint16_t port = 0;
-    // stop() writes a byte that is never read: the pipe stays readable, so the loop wakes.
+    // stop() writes a byte that is never read: the pipe stays readable.
     int stopPipe[2] = {-1, -1};
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> held{0};
 
-    // ---- The I/O thread's own state --------------------------------------------------------
     int epollFd = -1;
-    int doneFd = -1;  // eventfd: a worker finished an answer
+    int tickFd = -1;  // timerfd: deadlines and stopping are looked at on each tick
+    int quitFd = -1;  // eventfd, watched level-triggered: once written, every thread leaves
+    std::unique_ptr<oxsvc::CoreGate> gate;  // places for handlers that compute
+
+    // ---- Shared by the threads, under mutex ---------------------------------------------------
+    // A connection is held by at most one thread (busy): the one that took its event. Its socket
+    // is armed one-shot, and only while it is not busy, so no two threads ever work on it.
+    std::mutex mutex;
     std::uint64_t nextKey = kFirstConnection;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::unordered_map<std::string, int> perHost;
     std::unordered_map<std::string, Clock::time_point> refusalLogged;
     std::size_t closedSinceTrim = 0;
+    bool draining = false;
 
-    // ---- Between the I/O thread and the workers -------------------------------------------
-    std::mutex mutex;
-    std::condition_variable work;
-    std::deque<Connection*> jobs;
-    std::unique_ptr<oxsvc::CoreGate> gate;  // places for handlers that compute
-    std::vector<std::uint64_t> done;
-    bool workersQuit = false;
+    // What the thread holding a connection does with it next.
+    struct Next {
+        bool close = false;
+        std::uint32_t events = 0;  // to wait for, when not closing
+    };
 
-    void loop();
-    void worker();
+    void serve();
     void accept();
-    void advance(Connection& c);
-    void arm(Connection& c, std::uint32_t events);
-    void close(Connection& c);
+    Next advance(Connection& c);
+    Next answer(Connection& c);
+    void release(Connection& c, Next next);
+    std::unique_ptr<Connection> take(Connection& c);
+    void arm(int fd, std::uint64_t key, std::uint32_t events);
     void linger(Connection& c);
-    void dispatch(Connection& c);
-    void finished();
-    void expire(Clock::time_point now);
+    void tick();
     void waitingForFrame(Connection& c);
     bool admit(const std::string& host);
+    void closeIdle(std::vector<std::unique_ptr<Connection>>& gone);
 };
 
 // ---- Accepting ---------------------------------------------------------------------------------
 
+// Under mutex.
 bool MTSServer::Impl::admit(const std::string& host) {
     const char* limit = nullptr;
     if (connections.size() >= static_cast<std::size_t>(std::max(config.maxConnections, 1)))
@@ -177,41 +183,70 @@ void MTSServer::Impl::accept() {
         auto c = std::make_unique<Connection>();
         c->peer.address = peerAddress(fd);
         c->host = hostOf(c->peer.address);
-        if (!admit(c->host)) {
+        const Clock::time_point now = Clock::now();
+        c->deadline = now + seconds(config.handshakeTimeoutSec, 5);
+        c->bindBy = now + seconds(config.handshakeTimeoutSec, 5) + seconds(config.bindTimeoutSec, 30);
+        std::lock_guard lock(mutex);
+        if (draining || !admit(c->host)) {
             ::close(fd);
             continue;
         }
         c->fd = fd;
         c->key = nextKey++;
-        const Clock::time_point now = Clock::now();
-        c->deadline = now + seconds(config.handshakeTimeoutSec, 5);
-        c->bindBy = now + seconds(config.handshakeTimeoutSec, 5) + seconds(config.bindTimeoutSec, 30);
+        // In the table before it is watched: its first event finds it.
+        Connection& added = *connections.emplace(c->key, std::move(c)).first->second;
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLONESHOT;
-        ev.data.u64 = c->key;
-        if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) continue;  // the connection closes with c
-        ++perHost[c->host];
-        held.store(connections.size() + 1, std::memory_order_relaxed);
-        connections.emplace(c->key, std::move(c));
+        ev.data.u64 = added.key;
+        if (::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            connections.erase(added.key);  // closes the socket
+            continue;
+        }
+        ++perHost[added.host];
+        held.store(connections.size(), std::memory_order_relaxed);
     }
 }
 
-// ---- One connection's progress -----------------------------------------------------------------
+// ---- One connection's progress, by the thread that holds it -------------------------------------
 
-void MTSServer::Impl::arm(Connection& c, std::uint32_t events) {
+void MTSServer::Impl::arm(int fd, std::uint64_t key, std::uint32_t events) {
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
-    ev.data.u64 = c.key;
-    ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
+    ev.data.u64 = key;
+    ::epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &ev);
 }
 
-void MTSServer::Impl::close(Connection& c) {
-    const std::uint64_t key = c.key;
-    if (--perHost[c.host] <= 0) perHost.erase(c.host);
-    // The session unbinds (a bound handler is told) and the socket closes as the connection goes.
-    connections.erase(key);
+// Under mutex: the connection leaves the table (its owner destroys it, outside the lock: the
+// session unbinds and the socket closes as it goes).
+std::unique_ptr<Connection> MTSServer::Impl::take(Connection& c) {
+    auto it = connections.find(c.key);
+    std::unique_ptr<Connection> gone = std::move(it->second);
+    connections.erase(it);
+    if (--perHost[gone->host] <= 0) perHost.erase(gone->host);
     held.store(connections.size(), std::memory_order_relaxed);
     ++closedSinceTrim;
+    return gone;
+}
+
+// The holder lets the connection go: back to epoll, or out of the table.
+void MTSServer::Impl::release(Connection& c, Next next) {
+    std::unique_ptr<Connection> gone;
+    {
+        std::lock_guard lock(mutex);
+        c.busy = false;
+        // Stopping: a connection that waits for its next command ends now.
+        if (!next.close && draining && (c.state == Connection::State::Header && c.headerGot == 0))
+            next.close = true;
+        if (next.close)
+            gone = take(c);
+        else
+            arm(c.fd, c.key, next.events);  // under the lock: a tick may take it once it is not busy
+        if (draining && connections.empty()) {
+            const std::uint64_t one = 1;
+            ssize_t n = ::write(quitFd, &one, sizeof one);
+            (void)n;
+        }
+    }
 }
 
 void MTSServer::Impl::linger(Connection& c) {
@@ -232,16 +267,26 @@ void MTSServer::Impl::waitingForFrame(Connection& c) {
     c.deadline = c.session && c.session->bound() ? Clock::now() + seconds(config.readTimeoutSec, 300) : c.bindBy;
 }
 
-void MTSServer::Impl::dispatch(Connection& c) {
+// The thread that read the command runs it and writes the answer: no hand-off between threads
+// on the way of a command.
+MTSServer::Impl::Next MTSServer::Impl::answer(Connection& c) {
     c.state = Connection::State::Working;
     {
-        std::lock_guard lock(mutex);
-        jobs.push_back(&c);
+        oxsvc::CoreGate::Passage computing(*gate);
+        c.answer = c.session->answer(c.frame);
     }
-    work.notify_one();
+    // A session that has just unbound must bind again within the bind deadline.
+    const bool bound = c.session->bound();
+    if (c.wasBound && !bound) c.bindBy = Clock::now() + seconds(config.bindTimeoutSec, 30);
+    c.wasBound = bound;
+    c.state = Connection::State::Writing;
+    c.sent = 0;
+    c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
+    if (stopping.load(std::memory_order_acquire)) c.answer.close = true;  // answered, then closed
+    return advance(c);
 }
 
-void MTSServer::Impl::advance(Connection& c) {
+MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
     using State = Connection::State;
     for (;;) {
         std::uint32_t status = 0;
@@ -267,7 +312,7 @@ void MTSServer::Impl::advance(Connection& c) {
                 RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: session factory for %s threw",
                          c.peer.address.c_str());
             }
-            if (!handler) return close(c);
+            if (!handler) return {true};
             c.session = std::make_unique<FrameSession>(config, c.peer, std::move(handler));
             waitingForFrame(c);
             continue;
@@ -298,10 +343,7 @@ void MTSServer::Impl::advance(Connection& c) {
             continue;
         }
         case State::Body: {
-            if (c.bodyGot == c.bodyLength) {
-                dispatch(c);
-                return;
-            }
+            if (c.bodyGot == c.bodyLength) return answer(c);
             // The buffer runs ahead of what arrived by one TLS record at first, then by as much as
             // arrived (up to a chunk), and never past the body.
             const std::size_t ahead = std::max(kFirstAhead, std::min(c.bodyGot, kChunk));
@@ -314,7 +356,7 @@ void MTSServer::Impl::advance(Connection& c) {
             continue;
         }
         case State::Working:
-            return;  // a worker has it
+            return {true};  // not reached: a command is answered by the thread that read it
         case State::Writing: {
             const std::vector<std::uint8_t>& out = c.answer.frame;
             if (c.sent == out.size()) {
@@ -336,17 +378,17 @@ void MTSServer::Impl::advance(Connection& c) {
             const ssize_t got = ::recv(c.fd, sink, sizeof sink, 0);
             if (got > 0) continue;
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno == EAGAIN) return arm(c, EPOLLIN);
-            return close(c);  // the peer closed (or reset): done
+            if (got < 0 && errno == EAGAIN) return {false, EPOLLIN};
+            return {true};  // the peer closed (or reset): done
         }
         }
         // The step could not go on: wait for the socket, or end the connection.
         if (step == TlsChannel::Step::WantRead) {
             // Waiting for a command: an idle connection keeps no record buffers.
             if (c.state == State::Header && c.headerGot == 0) c.tls->releaseBuffers();
-            return arm(c, EPOLLIN);
+            return {false, EPOLLIN};
         }
-        if (step == TlsChannel::Step::WantWrite) return arm(c, EPOLLOUT);
+        if (step == TlsChannel::Step::WantWrite) return {false, EPOLLOUT};
         if (c.state == State::Handshake) {
             RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 4, "transport: TLS with %s failed (0x%x): %s",
                      c.peer.address.c_str(), status, c.tls->lastError().c_str());
@@ -360,130 +402,91 @@ void MTSServer::Impl::advance(Connection& c) {
             RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s ends (0x%x) %s", c.peer.address.c_str(),
                      status, c.tls->lastError().c_str());
         }
-        return close(c);
+        return {true};
     }
 }
 
-// Answers the workers have finished go out.
-void MTSServer::Impl::finished() {
-    std::uint64_t count = 0;
-    ssize_t n = ::read(doneFd, &count, sizeof count);
+// ---- Deadlines and stopping ----------------------------------------------------------------------
+
+// Under mutex: every connection no thread holds that is past its deadline, or, when stopping,
+// that waits for a command, leaves the table.
+void MTSServer::Impl::closeIdle(std::vector<std::unique_ptr<Connection>>& gone) {
+    const Clock::time_point now = Clock::now();
+    std::vector<Connection*> leaving;
+    for (auto& [key, c] : connections) {
+        if (c->busy) continue;
+        const bool late = now >= c->deadline;
+        if (late)
+            RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s missed its deadline (state %d)",
+                     c->peer.address.c_str(), static_cast<int>(c->state));
+        if (late || (draining && c->state != Connection::State::Writing)) leaving.push_back(c.get());
+    }
+    for (Connection* c : leaving) gone.push_back(take(*c));
+}
+
+void MTSServer::Impl::tick() {
+    std::uint64_t expirations = 0;
+    ssize_t n = ::read(tickFd, &expirations, sizeof expirations);
     (void)n;
-    std::vector<std::uint64_t> keys;
+    std::vector<std::unique_ptr<Connection>> gone;  // destroyed after the lock is let go
+    bool trim = false;
     {
         std::lock_guard lock(mutex);
-        keys.swap(done);
-    }
-    for (std::uint64_t key : keys) {
-        auto it = connections.find(key);
-        if (it == connections.end()) continue;
-        Connection& c = *it->second;
-        // A session that has just unbound must bind again within the bind deadline.
-        const bool bound = c.session->bound();
-        if (c.wasBound && !bound) c.bindBy = Clock::now() + seconds(config.bindTimeoutSec, 30);
-        c.wasBound = bound;
-        c.state = Connection::State::Writing;  // from what the worker sent (sent)
-        c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
-        if (stopping.load(std::memory_order_acquire)) c.answer.close = true;  // answered, then closed
-        advance(c);
-    }
-}
-
-void MTSServer::Impl::expire(Clock::time_point now) {
-    std::vector<Connection*> late;
-    for (auto& [key, c] : connections)
-        if (c->state != Connection::State::Working && now >= c->deadline) late.push_back(c.get());
-    for (Connection* c : late) {
-        RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s missed its deadline (state %d)",
-                 c->peer.address.c_str(), static_cast<int>(c->state));
-        close(*c);
-    }
-}
-
-// ---- Workers -----------------------------------------------------------------------------------
-
-void MTSServer::Impl::worker() {
-    for (;;) {
-        Connection* c = nullptr;
-        {
-            std::unique_lock lock(mutex);
-            work.wait(lock, [this] { return workersQuit || !jobs.empty(); });
-            if (jobs.empty()) return;
-            c = jobs.front();
-            jobs.pop_front();
-        }
-        // The I/O thread leaves a connection alone while it is Working.
-        {
-            oxsvc::CoreGate::Passage computing(*gate);
-            c->answer = c->session->answer(c->frame);
-        }
-        // The answer goes out from here, without waiting for the I/O thread to wake: it only
-        // finishes what the socket did not take, then waits for the next frame.
-        c->sent = 0;
-        if (!c->answer.close) {
-            const std::vector<std::uint8_t>& out = c->answer.frame;
-            std::uint32_t status = 0;
-            std::size_t written = 0;
-            while (c->sent < out.size() &&
-                   c->tls->writeSome(out.data() + c->sent, out.size() - c->sent, written, status) ==
-                       TlsChannel::Step::Done)
-                c->sent += written;
-        }
-        {
-            std::lock_guard lock(mutex);
-            done.push_back(c->key);
-        }
-        const std::uint64_t one = 1;
-        ssize_t n = ::write(doneFd, &one, sizeof one);
-        (void)n;
-    }
-}
-
-// ---- The loop ----------------------------------------------------------------------------------
-
-void MTSServer::Impl::loop() {
-    std::array<epoll_event, 256> events;
-    Clock::time_point nextTick = Clock::now();
-    bool draining = false;
-    for (;;) {
-        const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), kTickMs);
-        if (n < 0 && errno != EINTR) break;
-        for (int i = 0; i < n; ++i) {
-            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
-            if (key == kListenKey) {
-                if (!draining) accept();
-            } else if (key == kStopKey) {
-                draining = true;
-                ::epoll_ctl(epollFd, EPOLL_CTL_DEL, stopPipe[0], nullptr);  // it stays readable
-            } else if (key == kDoneKey) {
-                finished();
-            } else if (auto it = connections.find(key); it != connections.end()) {
-                advance(*it->second);
-            }
-        }
-        if (draining || stopping.load(std::memory_order_acquire)) {
-            if (!draining) draining = true;
+        if (stopping.load(std::memory_order_acquire) && !draining) {
             // Stopping: no new connections; each one ends once its current request is answered.
+            draining = true;
             if (listenFd >= 0) {
                 ::epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
                 closeFd(listenFd);
             }
-            std::vector<Connection*> idle;
-            for (auto& [key, c] : connections)
-                if (c->state != Connection::State::Working && c->state != Connection::State::Writing)
-                    idle.push_back(c.get());
-            for (Connection* c : idle) close(*c);
-            if (connections.empty()) break;
         }
-        const Clock::time_point now = Clock::now();
-        if (now >= nextTick) {
-            expire(now);
-            // Many connections gone: give their memory back rather than keep the peak resident.
-            if (closedSinceTrim >= kTrimAfterClosed) {
-                closedSinceTrim = 0;
-                ::malloc_trim(0);
+        closeIdle(gone);
+        // Many connections gone: give their memory back rather than keep the peak resident.
+        if (closedSinceTrim >= kTrimAfterClosed) {
+            closedSinceTrim = 0;
+            trim = true;
+        }
+        if (draining && connections.empty()) {
+            const std::uint64_t one = 1;
+            n = ::write(quitFd, &one, sizeof one);
+        }
+        arm(tickFd, kTickKey, EPOLLIN);
+    }
+    gone.clear();
+    if (trim) ::malloc_trim(0);
+}
+
+// ---- The threads -------------------------------------------------------------------------------
+
+// Every thread waits for an event, takes what it names, and moves it on as far as it goes.
+void MTSServer::Impl::serve() {
+    std::array<epoll_event, 16> events;
+    for (;;) {
+        const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), -1);
+        if (n < 0 && errno != EINTR) return;
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
+            if (key == kQuitKey) return;
+            if (key == kListenKey) {
+                accept();
+                std::lock_guard lock(mutex);
+                if (listenFd >= 0) arm(listenFd, kListenKey, EPOLLIN);
+                continue;
             }
-            nextTick = now + std::chrono::milliseconds(kTickMs);
+            if (key == kTickKey || key == kStopKey) {
+                if (key == kStopKey) ::epoll_ctl(epollFd, EPOLL_CTL_DEL, stopPipe[0], nullptr);  // it stays readable
+                tick();
+                continue;
+            }
+            Connection* c = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                auto it = connections.find(key);
+                if (it == connections.end() || it->second->busy) continue;  // gone, or a tick holds it
+                c = it->second.get();
+                c->busy = true;
+            }
+            release(*c, advance(*c));
         }
     }
 }
@@ -536,18 +539,23 @@ void MTSServer::run() {
     Impl& d = *impl_;
     if (d.listenFd < 0) return;
     d.epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-    d.doneFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    auto add = [&](int fd, std::uint64_t key) {
+    d.tickFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    d.quitFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    auto add = [&](int fd, std::uint64_t key, std::uint32_t events) {
         epoll_event ev{};
-        ev.events = EPOLLIN;
+        ev.events = events;
         ev.data.u64 = key;
         return ::epoll_ctl(d.epollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
     };
-    if (d.epollFd < 0 || d.doneFd < 0 || !add(d.listenFd, kListenKey) || !add(d.stopPipe[0], kStopKey) ||
-        !add(d.doneFd, kDoneKey)) {
+    const itimerspec every{{0, kTickMs * 1000000L}, {0, kTickMs * 1000000L}};
+    // The quit event stays readable and is watched level-triggered: it wakes every thread.
+    if (d.epollFd < 0 || d.tickFd < 0 || d.quitFd < 0 || ::timerfd_settime(d.tickFd, 0, &every, nullptr) != 0 ||
+        !add(d.listenFd, kListenKey, EPOLLIN | EPOLLONESHOT) || !add(d.stopPipe[0], kStopKey, EPOLLIN | EPOLLONESHOT) ||
+        !add(d.tickFd, kTickKey, EPOLLIN | EPOLLONESHOT) || !add(d.quitFd, kQuitKey, EPOLLIN)) {
         RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: cannot watch the sockets (errno %d)", errno);
         closeFd(d.epollFd);
-        closeFd(d.doneFd);
+        closeFd(d.tickFd);
+        closeFd(d.quitFd);
         closeFd(d.listenFd);
         return;
     }
@@ -555,26 +563,23 @@ void MTSServer::run() {
     const int places = std::clamp(d.config.workerThreads > 0 ? d.config.workerThreads : static_cast<int>(cores), 1,
                                   kMaxWorkers);
     d.gate = std::make_unique<oxsvc::CoreGate>(places);
-    const int count = std::min(places * kThreadsPerPlace, kMaxWorkers);
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(count));
+    // This thread serves too.
+    const int count = std::min(places * kThreadsPerPlace, kMaxWorkers) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(count));
     try {
-        for (int i = 0; i < count; ++i) workers.emplace_back([&d] { d.worker(); });
+        for (int i = 0; i < count; ++i) threads.emplace_back([&d] { d.serve(); });
     } catch (const std::system_error& e) {
-        RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: only %zu worker threads: %s", workers.size(),
+        RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: only %zu more threads: %s", threads.size(),
                  e.what());
     }
-    if (!workers.empty()) d.loop();
-    {
-        std::lock_guard lock(d.mutex);
-        d.workersQuit = true;
-    }
-    d.work.notify_all();
-    for (auto& t : workers) t.join();
+    d.serve();
+    for (auto& t : threads) t.join();
     d.connections.clear();
     d.held.store(0, std::memory_order_relaxed);
     closeFd(d.listenFd);
-    closeFd(d.doneFd);
+    closeFd(d.tickFd);
+    closeFd(d.quitFd);
     closeFd(d.epollFd);
     RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 4, "transport: stopped");
 }

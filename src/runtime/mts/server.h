@@ -2,10 +2,11 @@
 // clients by certificate (issued by the domain's CA), reads length-checked frames and hands bind,
 // call and unbind requests to a handler made for each connection.
 //
-// One I/O thread owns every socket (epoll): it accepts, drives the non-blocking TLS handshakes,
-// reads frames and writes answers. A complete frame goes to a worker, which runs the handler
-// (workerThreads handlers compute at once; one that waits for a disk sync lets another run); an
-// idle or half-open connection holds no thread and a few kilobytes. Every phase has a deadline
+// A pool of threads waits on every socket (epoll, one-shot): the thread an event wakes holds that
+// connection alone, drives its non-blocking TLS handshake and frame reads, and runs the handler
+// for a complete frame and writes the answer itself, so a command is never handed between
+// threads (workerThreads handlers compute at once; one that waits for a disk sync lets another
+// run); an idle or half-open connection holds no thread and a few kilobytes. Every phase has a deadline
 // that does not restart with each byte: a handshake, a frame from its first byte, the first
 // successful bind of a connection, an answer the client does not read; a bound connection idle
 // for readTimeoutSec is closed. Calls before a successful bind are answered with 0x10652097 (not
