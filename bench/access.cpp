@@ -22,7 +22,7 @@
 #include "oxmgrd/decision_engine.h"
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/policy_snapshot.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/azn/attrlist.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
@@ -50,7 +50,7 @@ constexpr int kBatch = 10000;
 // at its next access check.
 std::string buildPolicy(oxmgrd::Store& store) {
     using namespace oxmgrd;
-    Transaction tx(store.db(), true);
+    Transaction tx(store, true);
     const std::optional<Principal> admin = store.findPrincipal("sec_master");
     const std::optional<std::int64_t> admins = store.findGroup(kAdministratorsGroup);
     if (!admin || !admins) return "no administrator";
@@ -153,7 +153,7 @@ Fixture& fixture() {
 }
 
 std::shared_ptr<const oxmgrd::PolicySnapshot> snapshot() {
-    oxmgrd::Transaction tx(fixture().store->db(), false);
+    oxmgrd::Transaction tx(*fixture().store, false);
     return std::make_shared<const oxmgrd::PolicySnapshot>(fixture().store->loadPolicy());
 }
 

@@ -7,7 +7,17 @@ set(OXADMIN_EXPORTED_CLASSES
   CommandParser StdCmdParser Option FoundOption FoundOptionList
   sslCfgFile CfgFileExc CfgFileInvalidState kdbFileSet kdbFileSetError)
 
+# Free C++ functions of the interface, by their demangled signatures.
+set(OXADMIN_EXPORTED_FUNCTIONS
+  "cfgReplica(int, sslCfgFile&, char const*, int, int)"
+  "deleteAllReplicaEntries(sslCfgFile&)"
+  "entryMatch(char const*, char const*)"
+  "changeReplicaParms(ZLCString_6_0*, int, int)")
+
 set(_cxx "")
+foreach(f IN LISTS OXADMIN_EXPORTED_FUNCTIONS)
+  string(APPEND _cxx "      \"${f}\";\n")
+endforeach()
 foreach(c IN LISTS OXADMIN_EXPORTED_CLASSES)
   # Quoted names match literally; unquoted ones are glob patterns (a "?" stands for the blank).
   string(APPEND _cxx "      ${c}::*;\n      \"vtable for ${c}\";\n      \"typeinfo for ${c}\";\n"

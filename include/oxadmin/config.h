@@ -101,11 +101,36 @@ public:
 private:
     void requireOpen() const;
     void requireWritable() const;
+    // The replica list is a multi-valued key, edited value by value.
+    friend OXADMIN_EXPORT int cfgReplica(int op, sslCfgFile& cfg, const char* host, int port, int rank);
+    friend OXADMIN_EXPORT int deleteAllReplicaEntries(sslCfgFile& cfg);
 
     RVStanzaFileProperties* props_ = nullptr;  // the registry's; never deleted here
     ZUTF8String_6_0 fileName_;
     sslCfgFileMode mode_;
 };
+
+// The authorization server replicas of a configuration file: the multi-valued key "replica" of
+// stanza "manager", one "host:port:rank:" entry per replica (a fourth field, which this library
+// never writes, is kept when an entry changes).
+enum : std::int32_t { REPLICA_ADD = 4, REPLICA_CHANGE = 5 };
+inline constexpr std::int32_t REPLICA_DEFAULT_PORT = 7136;
+inline constexpr std::int32_t REPLICA_DEFAULT_RANK = 10;
+
+// REPLICA_ADD appends host (port 0: 7136, rank 0: 10) unless it is listed (0x15E3A039);
+// REPLICA_CHANGE changes the port and rank of a listed host (0x15E3A03A when it is not) in its
+// place, a 0 leaving that field as it is; any other op removes host when listed. 0 on success.
+// Hosts compare exactly. The file is changed in memory only: the caller calls closeFile().
+// Throws ZInvalidParameterException_6_0 when cfg is not open, CfgFileInvalidState when it is
+// read-only.
+OXADMIN_EXPORT int cfgReplica(int op, sslCfgFile& cfg, const char* host, int port, int rank);
+// Removes every replica entry; 0.
+OXADMIN_EXPORT int deleteAllReplicaEntries(sslCfgFile& cfg);
+// 1 when the entry's first field (up to its first ":") is host, else 0.
+OXADMIN_EXPORT int entryMatch(const char* entry, const char* host);
+// The entry with port and rank put into fields 2 and 3 (a 0 leaves its field), as a new text the
+// caller frees with free(); NULL when that changes nothing.
+OXADMIN_EXPORT char* changeReplicaParms(ZLCString_6_0 fields[4], int port, int rank);
 
 // Why a key file set refused: a catalogue message code and its text with the name inserted.
 class OXADMIN_EXPORT kdbFileSetError {

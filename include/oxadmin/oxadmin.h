@@ -112,6 +112,13 @@ OXADMIN_API oxadmin_boolean oxadmin_context_createdefault2(const char* userid, c
                                                            oxadmin_response* rsp);
 OXADMIN_API oxadmin_boolean oxadmin_context_createdefault(const char* userid, const char* password,
                                                           oxadmin_context* ctx, oxadmin_response* rsp);
+/* A local context: carries out the local configuration commands (oxadmin_cfg_setport2 and the
+   other functions that edit a configuration file) inside this process, with no management server
+   and no login; every other command is answered with 0x14C521AD. It needs the installation's
+   rv.conf; userid, password and domain serve only the trace and may be NULL. */
+OXADMIN_API oxadmin_boolean oxadmin_context_createlocal(const char* userid, const char* password,
+                                                        const char* domain, const char* codeset,
+                                                        oxadmin_context* ctx, oxadmin_response* rsp);
 /* Logs the context out. It stays allocated: release it with oxadmin_free afterwards. */
 OXADMIN_API oxadmin_boolean oxadmin_context_delete(oxadmin_context ctx, oxadmin_response* rsp);
 /* Sends every later command as the principal of a delegated credential (the bytes are copied and
@@ -887,5 +894,89 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver(oxadmin_context ctx, con
 OXADMIN_API oxadmin_boolean oxadmin_cfg_unconfigureserver(oxadmin_context ctx, const char* cfg_file_name,
                                                           const char* appl_name, const char* host_name,
                                                           oxadmin_response* rsp);
+
+/* ----- Settings of a configured server ------------------------------------------------------
+ * The "2" forms take a context and send one command naming the configuration file; that command
+ * is carried out only by a local context (oxadmin_context_createlocal), in this process, and a
+ * remote context answers it with 0x14C521AD. The forms without a "2" make a local context for
+ * the call. Negative numbers are refused (0x1005B38A). What each changes in the file:
+ *   setport          [ssl] ssl-listening-port (0..65535; 0 only while listening is off)
+ *   setlistening     [aznapi-configuration] listen-flags (on needs a port: 0x15E3A07A)
+ *   setkeyringpwd    gives the key database a new random password (and stash) whose life is
+ *                    kdb_pwd_life days (0: 730, at most 7300), recorded as [ssl] ssl-pwd-life
+ *   setssltimeout    [ssl] ssl-v3-timeout, seconds (0: 7200, at most 86400)
+ *   setapplicationcert  trusts the Base64 (or PEM) certificate in appl_cert as APPL_LDAP_CERT in
+ *                    the server's key database */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setport2(oxadmin_context ctx, const char* cfg_file_name, int listening_port,
+                                                 oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setport(const char* cfg_file_name, int listening_port, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setlistening2(oxadmin_context ctx, const char* cfg_file_name,
+                                                      unsigned int enable_listening, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setlistening(const char* cfg_file_name, unsigned int enable_listening,
+                                                     oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setkeyringpwd2(oxadmin_context ctx, const char* cfg_file_name,
+                                                       int kdb_pwd_life, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setkeyringpwd(const char* cfg_file_name, int kdb_pwd_life,
+                                                      oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setssltimeout2(oxadmin_context ctx, const char* cfg_file_name,
+                                                       int ssl_timeout, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setssltimeout(const char* cfg_file_name, int ssl_timeout,
+                                                      oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setapplicationcert2(oxadmin_context ctx, const char* cfg_file_name,
+                                                            const char* appl_cert, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setapplicationcert(const char* cfg_file_name, const char* appl_cert,
+                                                           oxadmin_response* rsp);
+/* Changes the password of the account the configured server logs in as (its file's
+   [aznapi-configuration] rv-user-name) at the management server, through ctx, then keeps the new
+   password protected as rv-user-pwd in the file. The short names "rv.conf", "oxmgrd.conf",
+   "oxacld.conf" and "rvproxy.conf" stand for the installation's files. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setsvrpwd(oxadmin_context ctx, const char* cfg_file_name,
+                                                  const char* password, oxadmin_response* rsp);
+/* Gives the configured server a new key and certificate, signed by the management server, in its
+   existing key database; the configuration file is not changed. appl_name and host_name serve
+   only the trace. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_renewservercert2(oxadmin_context ctx, const char* cfg_file_name,
+                                                         oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_renewservercert(oxadmin_context ctx, const char* cfg_file_name,
+                                                        const char* appl_name, const char* host_name,
+                                                        oxadmin_response* rsp);
+
+/* ----- Authorization server replicas --------------------------------------------------------
+ * The [manager] replica entries "host:port:rank:" of a configuration file, carried out by a local
+ * context as above. Adding: port 0 means 7136, rank 0 means 10; a listed host is refused with
+ * 0x15E3A039. Changing: a 0 leaves that field; an unlisted host gives 0x15E3A03A. Removing an
+ * unlisted host succeeds. Host names compare exactly. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_addreplica2(oxadmin_context ctx, const char* cfg_file_name,
+                                                    const char* oxacld_host, int oxacld_port, int oxacld_rank,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_chgreplica2(oxadmin_context ctx, const char* cfg_file_name,
+                                                    const char* oxacld_host, int oxacld_port, int oxacld_rank,
+                                                    oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_rmvreplica2(oxadmin_context ctx, const char* cfg_file_name,
+                                                    const char* oxacld_host, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_addreplica(const char* cfg_file_name, const char* oxacld_host,
+                                                   int oxacld_port, int oxacld_rank, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_chgreplica(const char* cfg_file_name, const char* oxacld_host,
+                                                   int oxacld_port, int oxacld_rank, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_rmvreplica(const char* cfg_file_name, const char* oxacld_host,
+                                                   oxadmin_response* rsp);
+
+/* ----- Configuration values -----------------------------------------------------------------
+ * Any key of a stanza configuration file (the short names of setsvrpwd apply). Set and get are
+ * carried out by a local context only; remove goes to the management server through a remote
+ * context, which then edits its own oxmgrd.conf. setvalue replaces the key's values (append 1:
+ * adds after them); obfuscate 1 keeps them encrypted in the file. removevalue removes the given
+ * values of the key (every one must be there), the whole key when count is 0, the whole stanza
+ * when key is NULL or "" as well. getvalue returns count values in a caller-owned array: free
+ * each with oxadmin_free, then the array. */
+OXADMIN_API oxadmin_boolean oxadmin_cfg_setvalue(oxadmin_context ctx, const char* cfg_file_name, const char* stanza,
+                                                 const char* key, int count, const char** values,
+                                                 unsigned int append, unsigned int obfuscate, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_removevalue(oxadmin_context ctx, const char* cfg_file_name,
+                                                    const char* stanza, const char* key, int count,
+                                                    const char** values, oxadmin_response* rsp);
+OXADMIN_API oxadmin_boolean oxadmin_cfg_getvalue(oxadmin_context ctx, const char* cfg_file_name, const char* stanza,
+                                                 const char* key, unsigned long* count, char*** values,
+                                                 oxadmin_response* rsp);
 
 #endif

@@ -248,6 +248,7 @@ std::span<const CommandSpec> auditCommands();
 void addLockState(Invocation& in, Record& r, const std::string& userId);
 std::span<const CommandSpec> domainCommands();
 std::span<const CommandSpec> configCommands();
+std::span<const CommandSpec> configSettingCommands();
 
 // Reports the result of a library call: prints the failure when ok is not set; releases rsp.
 // rsp is taken by reference so that finish(in, what, call(..., &rsp), rsp) reads the response

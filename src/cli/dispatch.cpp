@@ -322,7 +322,7 @@ Shell::Shell(Session& session, Output& out, Mode mode) : session_(session), out_
     for (auto family : {shellCommands(), contextCommands(), userCommands(), groupCommands(), policyCommands(),
                         aclCommands(), popCommands(), ruleCommands(), actionCommands(), objectCommands(),
                         accessCommands(), domainCommands(), ssoCommands(), serverCommands(), lockoutCommands(),
-                        auditCommands(), configCommands()})
+                        auditCommands(), configCommands(), configSettingCommands()})
         for (const CommandSpec& spec : family)
             entries_.push_back(Entry{&spec, StdCmdParser(spec.usage, spec.desc, nullptr,
                                                          spec.flags & kHidden ? CommandParser::undocumented

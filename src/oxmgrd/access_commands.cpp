@@ -7,7 +7,7 @@
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/azn/attrlist.h"
 #include "runtime/names/rvobject_impl.h"
 

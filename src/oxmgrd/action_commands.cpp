@@ -6,7 +6,7 @@
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/permission_string.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 namespace oxmgrd {
 

@@ -6,7 +6,7 @@
 #include "oxmgrd/domain_files.h"
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <cstdio>
 #include <vector>
@@ -21,7 +21,7 @@ int addUsersWithoutPasswords(DomainFiles& domain, const std::string& storePath, 
                              const std::string& prefix, std::uint64_t count) {
     try {
         std::unique_ptr<Store> store = Store::open(storePath, Store::Mode::Existing);
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         for (std::uint64_t i = 1; i <= count; ++i) {
             NewPrincipal p;
             p.loginId = prefix + std::to_string(i);
@@ -88,7 +88,7 @@ int runAddUser(const Options& o) {
     std::string remade;
     try {
         std::unique_ptr<Store> store = Store::open(storePath, Store::Mode::Existing);
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         std::optional<std::int64_t> id = store->addPrincipal(p);
         if (!id) return reportFailure(kUserExists, user);
         for (const char* group : groups) {

@@ -4,7 +4,7 @@
 // after failed logins (docs/oxmgrd.md, "Safety rails").
 #pragma once
 
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/names/names_response.h"
 
 #include <cstdint>

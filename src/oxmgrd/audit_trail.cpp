@@ -5,7 +5,7 @@
 #include "oxmgrd/domain_stores.h"
 #include "oxmgrd/group_commit.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/names/secrets.h"
 #include "runtime/svc/trace.h"
 
@@ -42,70 +42,25 @@ std::int64_t auditCutoff(std::int64_t at, std::uint32_t retentionDays) {
 }
 
 void insertAuditRecord(Store& store, const AuditRecord& r, std::uint32_t retentionDays) {
-    store.db()
-        .prepare(
-            "INSERT INTO audit_records (at, user, address, command, object, ok, status, detail)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-        .bind(1, r.at)
-        .bind(2, r.user)
-        .bind(3, r.address)
-        .bind(4, r.command)
-        .bind(5, r.object)
-        .bind(6, static_cast<std::int64_t>(r.ok ? 1 : 0))
-        .bind(7, static_cast<std::int64_t>(r.status))
-        .bind(8, r.detail)
-        .run();
-    if (retentionDays) pruneAuditRecords(store, auditCutoff(r.at, retentionDays), kPruneBatch);
+    store.addAuditRecord(r);
+    if (retentionDays) store.pruneAuditRecords(auditCutoff(r.at, retentionDays), kPruneBatch);
 }
 
 std::size_t pruneAuditRecords(Store& store, std::int64_t before, std::size_t limit) {
-    // The oldest first, through the index on at: when nothing has expired this is one index probe.
-    Statement del = store.db().prepare(
-        "DELETE FROM audit_records WHERE id IN"
-        " (SELECT id FROM audit_records WHERE at < ?1 ORDER BY at LIMIT ?2)");
-    del.bind(1, before).bind(2, limit ? static_cast<std::int64_t>(limit) : std::int64_t{-1}).run();
-    return static_cast<std::size_t>(sqlite3_changes(store.db().handle()));
+    return store.pruneAuditRecords(before, limit);
 }
 
 std::vector<AuditRecord> queryAuditRecords(Store& store, const AuditFilter& f) {
-    // The statement's text is chosen among fixed fragments by which filters are given, so that
-    // SQLite can use the index the filter needs; every value is a bound parameter.
-    std::string sql = "SELECT id, at, user, address, command, object, ok, status, detail FROM audit_records WHERE 1";
-    if (f.user) sql += " AND user = ?1";
-    if (f.object) sql += " AND object = ?2";
-    if (f.since) sql += " AND at >= ?3";
-    if (f.until) sql += " AND at <= ?4";
-    if (f.ok) sql += " AND ok = ?5";
-    sql += " ORDER BY at DESC, id DESC LIMIT ?6";
-    Statement q = store.db().prepare(sql.c_str());
-    if (f.user) q.bind(1, *f.user);
-    if (f.object) q.bind(2, *f.object);
-    if (f.since) q.bind(3, *f.since);
-    if (f.until) q.bind(4, *f.until);
-    if (f.ok) q.bind(5, static_cast<std::int64_t>(*f.ok ? 1 : 0));
-    q.bind(6, static_cast<std::int64_t>(std::min(f.count, kMostRecords)));
-    std::vector<AuditRecord> out;
-    while (q.step()) {
-        AuditRecord r;
-        r.id = q.integer(0);
-        r.at = q.integer(1);
-        r.user = q.text(2);
-        r.address = q.text(3);
-        r.command = q.text(4);
-        r.object = q.text(5);
-        r.ok = q.integer(6) != 0;
-        r.status = static_cast<std::uint32_t>(q.integer(7));
-        r.detail = q.text(8);
-        out.push_back(std::move(r));
-    }
-    return out;
+    AuditFilter bounded = f;
+    bounded.count = std::min(f.count, kMostRecords);
+    return store.auditRecords(bounded);
 }
 
 std::size_t pruneAuditTrails(DomainRegistry& domains, std::uint32_t retentionDays) {
     if (retentionDays == 0) return 0;
     const std::int64_t before = auditCutoff(now(), retentionDays);
     auto prune = [before](Store& store) {
-        Transaction tx(store.db(), true);
+        Transaction tx(store, true);
         const std::size_t removed = pruneAuditRecords(store, before);
         tx.commit();
         return removed;
@@ -114,7 +69,7 @@ std::size_t pruneAuditTrails(DomainRegistry& domains, std::uint32_t retentionDay
     if (!management) return 0;
     std::vector<std::string> names;
     {
-        Transaction tx(management->db(), false);
+        Transaction tx(*management, false);
         names = management->listDomains();
     }
     std::size_t removed = prune(*management);
@@ -155,7 +110,7 @@ void insertAlone(Store& store, const ServerIdentity& server, const AuditRecord& 
         return;
     }
     try {
-        Transaction tx(store.db(), true);
+        Transaction tx(store, true);
         insertAuditRecord(store, r, server.auditRetentionDays);
         tx.commit();
     } catch (const StoreError& e) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "oxmgrd/dispatcher.h"
+#include "oxmgrd/store/records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,31 +19,10 @@ namespace oxmgrd {
 class Store;
 class DomainRegistry;
 
-struct AuditRecord {
-    std::int64_t id = 0;       // given by the store; grows with every record
-    std::int64_t at = 0;       // seconds since 1970
-    std::string user;          // the principal the command ran as, or the user id a bind named
-    std::string address;       // the client's IP address; empty when unknown
-    std::string command;       // the catalogue's method name ("userCreate"), or "bind"
-    std::string object;        // the name the command acts on; empty when it names none
-    bool ok = false;
-    std::uint32_t status = 0;  // 0 when ok
-    std::string detail;        // a fixed text saying why a bind was refused ("wrong-password")
-};
-
 // Writes record within the caller's write transaction (it opens none of its own). When
 // retentionDays is not 0, also removes up to a small batch of records older than that, so the
 // table stays within its retention at a cost bounded per record.
 void insertAuditRecord(Store& store, const AuditRecord& record, std::uint32_t retentionDays);
-
-struct AuditFilter {
-    std::optional<std::string> user;    // ASCII case ignored
-    std::optional<std::string> object;  // ASCII case ignored
-    std::optional<std::int64_t> since;  // at or after
-    std::optional<std::int64_t> until;  // at or before
-    std::optional<bool> ok;
-    std::size_t count = 20;  // the newest that match
-};
 
 // The newest records that match filter, newest first. Within a transaction of the caller's.
 std::vector<AuditRecord> queryAuditRecords(Store& store, const AuditFilter& filter);

@@ -1,7 +1,7 @@
 #include "oxmgrd/authorization.h"
 
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/names/rvobject.h"
 
 #include <string>

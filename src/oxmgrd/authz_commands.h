@@ -4,7 +4,7 @@
 #pragma once
 
 #include "oxmgrd/dispatcher.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <optional>
 #include <span>

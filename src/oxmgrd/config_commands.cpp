@@ -1,6 +1,6 @@
 // The configuration query family: what the server is and which user registry it runs.
 #include "oxmgrd/dispatcher.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 namespace oxmgrd {
 

@@ -5,7 +5,7 @@
 #include "oxmgrd/domain_files.h"
 #include "oxmgrd/master_key.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,7 +61,7 @@ int runCredential(const Options& o) {
     std::string principal;
     try {
         std::unique_ptr<Store> store = Store::open(domain.dir.store(), Store::Mode::Existing);
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         std::optional<Principal> p = store->findPrincipal(user);
         if (!p || !(p->flags & kAccountValid)) return reportFailure(kUserUnknown, printable(user));
         principal = p->loginId;

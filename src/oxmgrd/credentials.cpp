@@ -2,7 +2,7 @@
 
 #include "oxmgrd/authorization.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

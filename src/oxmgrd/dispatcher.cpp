@@ -3,7 +3,7 @@
 #include "oxmgrd/audit_trail.h"
 #include "oxmgrd/group_commit.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/svc/trace.h"
 
 #include <stdexcept>
@@ -70,7 +70,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
     // asked again inside: membership may change in between).
     if (spec.prepare) {
         try {
-            Transaction tx(store.db(), false);
+            Transaction tx(store, false);
             status = authorize(store, spec.access, principal, request, server.managementDomain);
         } catch (const StoreError& e) {
             return storeFailed(e.what());
@@ -88,7 +88,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
                                                                                           : status;
     }
     try {
-        Transaction tx(store.db(), spec.writes);
+        Transaction tx(store, spec.writes);
         if (attempt(store)) tx.commit();
         return status;
     } catch (const StoreError& e) {
@@ -109,12 +109,12 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
             // The audit record of a write commits in its transaction: with the change, or after the
             // rollback of a refused one. ctx.store: a shared write transaction may run on another
             // session's connection.
-            if (spec->writes) ctx.store.db().exec("SAVEPOINT audited_command");
+            if (spec->writes) ctx.store.savepoint("audited_command");
             spec->handler(ctx, cmd.payload(), reply);
             keep = reply.isOk();
             if (spec->writes) {
-                if (!keep) ctx.store.db().exec("ROLLBACK TO audited_command");
-                ctx.store.db().exec("RELEASE audited_command");
+                if (!keep) ctx.store.rollbackTo("audited_command");
+                ctx.store.release("audited_command");
                 if (ctx.audited)
                     auditCommand(ctx.store, *spec, principal, server, caller, cmd.payload(),
                                  keep ? 0 : replyStatus(reply));

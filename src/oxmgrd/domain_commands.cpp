@@ -10,7 +10,7 @@
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/session.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 namespace oxmgrd {
 

@@ -63,7 +63,7 @@ std::string parentOf(const std::string& path) { return path.substr(0, path.rfind
 // The contents of a new domain's store, in one transaction.
 std::uint32_t seed(Store& store, const std::string& name, const std::string& admin, std::string_view password,
                    const PasswordHashParams& params) {
-    Transaction tx(store.db(), true);
+    Transaction tx(store, true);
     store.setSetting("domain", name);
     store.setSetting("created-at", std::to_string(std::time(nullptr)));
     store.setSetting("created-by-version", kServerVersion);
@@ -192,7 +192,7 @@ std::shared_ptr<Domain> DomainRegistry::resolve(const std::string& requested) {
     if (auto it = byName_.find(key); it != byName_.end()) return it->second;
     std::optional<SecureDomain> row;
     {
-        Transaction tx(lookup_->db(), false);
+        Transaction tx(*lookup_, false);
         row = lookup_->findDomain(requested);
     }
     if (!row || !isStoreFileName(row->storeFile) || retiredFiles_.count(row->storeFile)) return nullptr;

@@ -13,7 +13,7 @@
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/group_commit.h"
 #include "oxmgrd/password_hash.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <map>
 #include <memory>

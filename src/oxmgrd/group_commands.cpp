@@ -7,7 +7,7 @@
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/listing.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <strings.h>
 

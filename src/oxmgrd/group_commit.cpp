@@ -1,9 +1,7 @@
 #include "oxmgrd/group_commit.h"
 
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/svc/core_gate.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,29 +55,28 @@ GroupCommit::Outcome GroupCommit::submit(Store& own, bool (*fn)(void*, Store&), 
 }
 
 void GroupCommit::commitBatch(Store& store, const std::vector<Job*>& batch) {
-    Database& db = store.db();
     std::size_t next = 0;
     while (next < batch.size()) {
         const std::size_t first = next;
         try {
-            Transaction tx(db, true);
+            Transaction tx(store, true);
             for (; next < batch.size(); ++next) {
                 Job& job = *batch[next];
-                db.prepare("SAVEPOINT command").run();
+                store.savepoint("command");
                 bool keep = false;
-                const sqlite3_int64 changesBefore = sqlite3_total_changes64(db.handle());
+                const std::uint64_t changesBefore = store.changeCount();
                 try {
                     keep = job.fn(job.arg, store);
                     job.outcome = keep ? Outcome::Kept : Outcome::RolledBack;
-                    job.changed = keep && sqlite3_total_changes64(db.handle()) != changesBefore;
+                    job.changed = keep && store.changeCount() != changesBefore;
                 } catch (const std::exception& e) {
                     // The transaction itself is gone: what it held so far fails with it.
-                    if (sqlite3_get_autocommit(db.handle())) throw;
+                    if (!store.inTransaction()) throw;
                     job.outcome = Outcome::Failed;
                     job.error = e.what();
                 }
-                if (!keep) db.prepare("ROLLBACK TO command").run();
-                db.prepare("RELEASE command").run();
+                if (!keep) store.rollbackTo("command");
+                store.release("command");
             }
             tx.commit();
             const auto changed = static_cast<std::uint64_t>(std::count_if(

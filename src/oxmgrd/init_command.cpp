@@ -8,7 +8,7 @@
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/server_config.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "oxmgrd/version.h"
 
 #include <arpa/inet.h>
@@ -95,7 +95,7 @@ std::uint32_t createStore(const DataDir& dir, const std::string& domain, const s
                           const std::string& passwordHash) {
     try {
         std::unique_ptr<Store> store = Store::open(dir.store(), Store::Mode::Create);
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->setSetting("domain", domain);
         store->setSetting("created-at", std::to_string(std::time(nullptr)));
         store->setSetting("created-by-version", kServerVersion);

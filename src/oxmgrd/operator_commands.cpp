@@ -7,10 +7,9 @@
 #include "oxmgrd/domain_files.h"
 #include "oxmgrd/domain_stores.h"
 #include "oxmgrd/master_key.h"
-#include "oxmgrd/schema.h"
 #include "oxmgrd/server_config.h"
 #include "oxmgrd/service.h"
-#include "oxmgrd/sqlite_db.h"
+#include "oxmgrd/store/store.h"
 #include "oxmgrd/status.h"
 #include "runtime/ikm/keydb.h"
 #include "runtime/svc/catalog.h"
@@ -84,16 +83,11 @@ bool checkPrivate(Findings& f, const std::string& path, bool directory, bool req
 void checkStore(Findings& f, const std::string& path) {
     if (!checkPrivate(f, path, false)) return;
     try {
-        Database db(path, false);
-        Statement check(db, "PRAGMA integrity_check");
-        std::vector<std::string> faults;
-        while (check.step()) {
-            std::string line = check.text(0);
-            if (line != "ok" && faults.size() < 5) faults.push_back(line);
-        }
+        const StoreHealth health = inspectStore(path);
+        const std::vector<std::string>& faults = health.faults;
         for (const std::string& fault : faults) f.problem(path + ": " + fault);
-        const int version = schemaVersion(db);
-        const int latest = storeMigrations().back().version;
+        const int version = health.version;
+        const int latest = health.latest;
         if (version > latest)
             f.problem(path + ": schema " + std::to_string(version) + " is newer than this server knows (" +
                       std::to_string(latest) + ")");
@@ -163,7 +157,7 @@ int runUnlock(const Options& o) {
     bool locked = false;
     try {
         std::unique_ptr<Store> store = Store::open(path, Store::Mode::Existing);
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         std::optional<Principal> p = store->findPrincipal(user);
         if (!p) return reportFailure(kUserUnknown, user);
         failures = p->failedLogins;

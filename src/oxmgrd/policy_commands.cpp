@@ -6,7 +6,7 @@
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <array>
 #include <iterator>

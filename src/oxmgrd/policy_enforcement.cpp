@@ -1,7 +1,7 @@
 #include "oxmgrd/policy_enforcement.h"
 
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <cstring>
 #include <map>

@@ -281,8 +281,7 @@ std::string PolicySnapshot::permissionText(const ActionSet& set) const {
 
 std::shared_ptr<const PolicySnapshot> PolicyCache::current(Store& store) {
     const std::int64_t generation = store.policyGeneration();
-    const char* file = sqlite3_db_filename(store.db().handle(), "main");
-    const std::string_view source = file ? file : "";
+    const std::string source = store.source();
     auto usable = [&] { return current_ && current_->generation() == generation && current_->source() == source; };
     {
         std::lock_guard lock(mu_);

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "oxmgrd/rule_language.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/net/address.h"
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include "oxmgrd/service.h"
 #include "oxmgrd/session.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "oxmgrd/version.h"
 #include "runtime/ikm/keydb.h"
 #include "runtime/mts/server.h"
@@ -88,7 +88,7 @@ std::string hostName() {
 // listens on; throws StoreError.
 void registerThisServer(const std::string& storePath, const ServerRecord& record) {
     std::unique_ptr<Store> store = Store::open(storePath, Store::Mode::Existing);
-    Transaction tx(store->db(), true);
+    Transaction tx(*store, true);
     registerSelf(*store, record, static_cast<std::int64_t>(std::time(nullptr)));
     tx.commit();
 }

@@ -10,7 +10,7 @@
 #include "oxmgrd/server_registry.h"
 #include "oxmgrd/server_tasks.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <oxadmin/azn.h>
 

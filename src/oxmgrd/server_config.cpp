@@ -6,13 +6,31 @@
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_file_properties.h"
 
+#include <algorithm>
 #include <charconv>
+#include <mutex>
+#include <strings.h>
 
 namespace oxmgrd {
 
 namespace {
 
 constexpr const char* kStanza = "oxmgrd";
+constexpr std::uint32_t kEntryMissing = 0x15E3A09Eu;
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::mutex g_inUseMutex;
+std::string g_inUse;  // guarded by g_inUseMutex
+
+// The settings that fall back to a default when their key goes.
+constexpr const char* kRemovable[] = {"listen-address", "port", "log-file", "worker-threads", "read-timeout",
+                                      "handshake-timeout", "bind-timeout", "frame-timeout", "max-connections",
+                                      "max-connections-per-address", "allow-core-dumps", "credential-lifetime",
+                                      "list-limit", "bind-failures-per-address", "bind-failures-per-account",
+                                      "bind-throttle-window", "audit-retention", "password-hash-iterations"};
 
 class Reader {
 public:
@@ -96,6 +114,40 @@ std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::
         return kConfigInvalid;
     }
     out = std::move(next);
+    {
+        std::lock_guard<std::mutex> hold(g_inUseMutex);
+        g_inUse = path;
+    }
+    return 0;
+}
+
+std::string configFileInUse() {
+    std::lock_guard<std::mutex> hold(g_inUseMutex);
+    return g_inUse;
+}
+
+std::uint32_t removeServerConfigValue(const std::string& path, const std::string& stanza, const std::string& key,
+                                      const std::vector<std::string>& values) {
+    if (path.empty()) return kInvalidArgument;
+    if (key.empty() || !equalsIgnoringCase(stanza, kStanza)) return kConfigKeyFixed;
+    const auto removable = [&](const char* k) { return equalsIgnoringCase(key, k); };
+    if (std::none_of(std::begin(kRemovable), std::end(kRemovable), removable)) return kConfigKeyFixed;
+    ZStanzaFileProperties_6_0 file;
+    try {
+        file.load(path.c_str());
+    } catch (const ZException_6_0&) {
+        return kConfigInvalid;
+    }
+    if (!file.exists(kStanza, key.c_str())) return kEntryMissing;
+    const std::string current = file.getValue(kStanza, key.c_str()).str();
+    for (const std::string& v : values)
+        if (v != current) return kEntryMissing;
+    try {
+        file.deleteEntry(kStanza, key.c_str());
+        file.store();
+    } catch (const ZException_6_0&) {
+        return kFileNotWritten;
+    }
     return 0;
 }
 

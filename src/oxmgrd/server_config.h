@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oxmgrd {
 
@@ -58,5 +59,17 @@ struct ServerConfig {
 std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::string& error);
 // 0 or kFileNotWritten.
 std::uint32_t writeServerConfig(const std::string& path, const ServerConfig& config);
+
+// The file the last successful loadServerConfig read: the one this process's settings came from
+// (empty before). cfgRemoveValue edits it.
+std::string configFileInUse();
+
+// cfgRemoveValue on the server's own file: removes one key of [oxmgrd] (with values, only when
+// they are the key's value), so that the setting returns to its default at the next start.
+// "domain" names the server's data and stays. 0, kConfigKeyFixed (no key, another stanza, a key
+// without a default), 0x15E3A09E (the key or value is not there),
+// kConfigInvalid (the file does not read) or kFileNotWritten. Written atomically.
+std::uint32_t removeServerConfigValue(const std::string& path, const std::string& stanza, const std::string& key,
+                                      const std::vector<std::string>& values);
 
 }  // namespace oxmgrd

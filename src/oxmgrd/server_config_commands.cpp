@@ -14,10 +14,11 @@
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/server_log.h"
+#include "oxmgrd/server_config.h"
 #include "oxmgrd/server_registry.h"
 #include "oxmgrd/server_tasks.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/ikm/cert_codec.h"
 
 #include <ctime>
@@ -167,8 +168,18 @@ void renew(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     signInto(ctx, request, name, record->listen && record->port != 0, reply.payload(), reply);
 }
 
+// cfgRemoveValue sent here edits this server's own configuration file, whatever file name the
+// client sent (a client names the file as it knows it); the change takes effect at the next start.
+void removeValue(CommandContext&, const RVObject& request, NamesResponse& reply) {
+    if (std::uint32_t status = removeServerConfigValue(configFileInUse(), textOf(request, oxattr::kStanza),
+                                                       textOf(request, oxattr::kKey),
+                                                       textsOf(request, oxattr::kValue)))
+        reply.addMsg(status);
+}
+
 constexpr CommandSpec kCommands[] = {
     catalogued(oxcmd::kCfgConfigureServer, configure),
+    catalogued(oxcmd::kCfgRemoveValue, removeValue),
     catalogued(oxcmd::kCfgUnconfigureServer, unconfigure),
     catalogued(oxcmd::kCfgRenewCertificate, renew),
 };

@@ -3,7 +3,7 @@
 // registers others.
 #pragma once
 
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,18 +12,6 @@
 #include <vector>
 
 namespace oxmgrd {
-
-// A registered server under the names serverRestore sends and serverShow answers.
-struct ServerRecord {
-    std::string name;         // serverid
-    std::string description;  // description
-    std::string principal;    // userid: whom the server runs as
-    std::string host;         // host
-    std::uint32_t port = 0;
-    std::uint32_t mode = 0;
-    std::uint32_t version = 0;
-    bool listen = false;  // whether it accepts connections
-};
 
 // Adds the record, or replaces the one of that name; registeredAt in seconds since 1970.
 void restoreServer(Store& store, const ServerRecord& record, std::int64_t registeredAt);

@@ -8,7 +8,7 @@
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/server_registry.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/sync_counter.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/svc/trace.h"
 
 #include <algorithm>

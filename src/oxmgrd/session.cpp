@@ -101,7 +101,7 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
     std::optional<std::string> hash;
     Lockout lockout = Lockout::None;
     {
-        Transaction tx(store_->db(), false);
+        Transaction tx(*store_, false);
         principal = store_->findPrincipal(userid);
         if (principal) hash = store_->passwordHash(principal->id);
         if (principal) lockout = lockoutState(*store_, *principal, at);
@@ -120,7 +120,7 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
 
     // Under the write lock, from a fresh read: concurrent binds of the same user count every
     // failure, and a lock another bind set meanwhile holds.
-    Transaction tx(store_->db(), true);
+    Transaction tx(*store_, true);
     principal = store_->findPrincipal(userid);
     if (!principal) return refused("unknown-user", kLoginRefused);
     lockout = lockoutState(*store_, *principal, at);
@@ -158,7 +158,7 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
 // still apply, and a refused session is no failed login (a stale file must not lock anyone out).
 std::uint32_t Session::resumeSession(const std::string& userid, const std::string& password, const char*& reason) {
     const auto at = static_cast<std::int64_t>(now());
-    Transaction tx(store_->db(), false);
+    Transaction tx(*store_, false);
     std::optional<Principal> principal = store_->findPrincipal(userid);
     std::uint32_t status = server_.masterKey && principal
                                ? checkSession(*server_.masterKey, domain_->identity().domain, principal->loginId,
@@ -274,7 +274,7 @@ std::uint32_t Session::callAsCred(const std::vector<std::uint8_t>& credential,
     Principal actAs;
     std::uint32_t status = 0;
     try {
-        Transaction tx(store_->db(), false);
+        Transaction tx(*store_, false);
         status = checkDelegation(*store_, *server_.masterKey, *principal_, credential, now(), actAs);
     } catch (const StoreError& e) {
         RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "delegation: %s", e.what());

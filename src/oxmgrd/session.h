@@ -9,7 +9,7 @@
 #include "oxmgrd/login_throttle.h"
 #include "oxmgrd/master_key.h"
 #include "oxmgrd/server_log.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/mts/server.h"
 
 #include <memory>

@@ -9,9 +9,9 @@
 #include "oxmgrd/dispatcher.h"
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/sso_cipher.h"
-#include "oxmgrd/sso_store.h"
+#include "oxmgrd/store/sso_store.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 #include "runtime/svc/trace.h"
 
 namespace oxmgrd {
@@ -41,7 +41,7 @@ std::optional<SsoResource> namedResource(CommandContext& ctx, const RVObject& re
         reply.addMsg(kNameInvalid);
         return std::nullopt;
     }
-    std::optional<SsoResource> r = SsoStore(ctx.store).findResource(kind, name);
+    std::optional<SsoResource> r = ctx.store.sso().findResource(kind, name);
     if (!r) reply.addMsg(unknownStatus(kind));
     return r;
 }
@@ -57,7 +57,7 @@ void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
     const std::string description = textOf(request, oxattr::kDescription);
     if (!isValidDirectoryName(name)) return reply.addMsg(kNameInvalid);
     if (!isValidOptionalText(description)) return reply.addMsg(kInvalidArgument);
-    if (!SsoStore(ctx.store).addResource(Kind, name, description))
+    if (!ctx.store.sso().addResource(Kind, name, description))
         reply.addMsg(Kind == SsoKind::Group ? kSsoGroupExists : kSsoResourceExists);
 }
 
@@ -65,12 +65,12 @@ void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
 template <SsoKind Kind>
 void remove(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     if (std::optional<SsoResource> r = namedResource(ctx, request, idAttribute(Kind), Kind, reply))
-        SsoStore(ctx.store).deleteResource(r->id);
+        ctx.store.sso().deleteResource(r->id);
 }
 
 template <SsoKind Kind>
 void list(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
-    addTexts(reply.payload(), idAttribute(Kind), SsoStore(ctx.store).listResources(Kind));
+    addTexts(reply.payload(), idAttribute(Kind), ctx.store.sso().listResources(Kind));
 }
 
 void showResource(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
@@ -87,7 +87,7 @@ void showGroup(CommandContext& ctx, const RVObject& request, NamesResponse& repl
     RVObject& out = reply.payload();
     out.addStringValue(oxattr::kResourceGroupId, g->name.c_str());
     out.addStringValue(oxattr::kDescription, g->description.c_str());
-    addTexts(out, oxattr::kResourceId, SsoStore(ctx.store).membersOf(g->id));
+    addTexts(out, oxattr::kResourceId, ctx.store.sso().membersOf(g->id));
 }
 
 template <bool Add>
@@ -96,7 +96,7 @@ void modifyMembers(CommandContext& ctx, const RVObject& request, NamesResponse& 
     if (!g) return;
     std::optional<SsoResource> r = namedResource(ctx, request, oxattr::kResourceId, SsoKind::WebResource, reply);
     if (!r) return;
-    SsoStore sso(ctx.store);
+    SsoStore& sso = ctx.store.sso();
     if (Add ? !sso.addMember(g->id, r->id) : !sso.removeMember(g->id, r->id))
         reply.addMsg(Add ? kSsoAlreadyMember : kSsoNotMember);
 }
@@ -169,7 +169,7 @@ void writeCredential(CommandContext& ctx, const RVObject& request, NamesResponse
     wipeSecret(password);
     if (!sealed) return reply.addMsg(kKeyOperationFailed);
 
-    SsoStore sso(ctx.store);
+    SsoStore& sso = ctx.store.sso();
     const SsoCredential credential{t->user.id, t->resource.id, t->resource.kind, t->resource.name, user, *sealed};
     if (Create ? !sso.addCredential(credential) : !sso.replaceCredential(credential))
         return reply.addMsg(Create ? kSsoCredentialExists : kSsoCredentialUnknown);
@@ -179,7 +179,7 @@ void writeCredential(CommandContext& ctx, const RVObject& request, NamesResponse
 void deleteCredential(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     std::optional<CredentialTarget> t = credentialTarget(ctx, request, reply);
     if (!t) return;
-    if (!SsoStore(ctx.store).deleteCredential(t->user.id, t->resource.id)) return reply.addMsg(kSsoCredentialUnknown);
+    if (!ctx.store.sso().deleteCredential(t->user.id, t->resource.id)) return reply.addMsg(kSsoCredentialUnknown);
     traceCredential("delete", *t, std::nullopt);
 }
 
@@ -201,7 +201,7 @@ std::optional<std::string> openPassword(const std::optional<SsoCipher>& cipher, 
 void showCredential(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     std::optional<CredentialTarget> t = credentialTarget(ctx, request, reply);
     if (!t) return;
-    std::optional<SsoCredential> c = SsoStore(ctx.store).findCredential(t->user.id, t->resource.id);
+    std::optional<SsoCredential> c = ctx.store.sso().findCredential(t->user.id, t->resource.id);
     if (!c) return reply.addMsg(kSsoCredentialUnknown);
     std::optional<std::string> password = openPassword(cipherOf(ctx), *c, reply);
     if (!password) return;
@@ -222,7 +222,7 @@ void listCredentials(CommandContext& ctx, const RVObject& request, NamesResponse
     if (!user) return reply.addMsg(kUserUnknown);
     const std::optional<SsoCipher> cipher = cipherOf(ctx);
     RVObject& out = reply.payload();
-    for (const SsoCredential& c : SsoStore(ctx.store).credentialsOf(user->id)) {
+    for (const SsoCredential& c : ctx.store.sso().credentialsOf(user->id)) {
         std::optional<std::string> password = openPassword(cipher, c, reply);
         if (!password) {
             out.clear();

@@ -120,6 +120,11 @@ inline constexpr std::uint32_t kServerConfigured = 0x15E40080u;    // the server
 inline constexpr std::uint32_t kCertRequestInvalid = 0x15E40081u;  // not Base64 DER, or not signed by its key
 inline constexpr std::uint32_t kNoIssuingCa = 0x15E40082u;         // this server holds no CA to sign with
 inline constexpr std::uint32_t kServerIsSelf = 0x15E40083u;        // the management server's own registration
+// A store on a database server (store/postgresql/).
+inline constexpr std::uint32_t kStoreConnectionLost = 0x15E40090u;   // the database could not be reached
+inline constexpr std::uint32_t kStoreLocationRefused = 0x15E40091u;  // a password in the connection string, ...
+// cfgRemoveValue on oxmgrd.conf: a key that has no default to fall back to (or another stanza's).
+inline constexpr std::uint32_t kConfigKeyFixed = 0x15E400A0u;
 
 // Trace sub-component of oxmgrd_svc_handle for sessions, commands and the store (the listener
 // uses 1).

@@ -9,7 +9,7 @@
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/policy_enforcement.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/store.h"
 
 #include <ctime>
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Usage: check_exports.sh LIBRARY "Class1 Class2 ..."
+# Usage: check_exports.sh LIBRARY "Class1 Class2 ..." ["f(int)|g(char const*)"]
 # Fails when the library's dynamic symbol table defines anything outside the public interface.
 set -euo pipefail
 lib=$1
 classes=$2
+functions=${3:-}
 [ -f "$lib" ] || { echo "no library $lib"; exit 2; }
 
 alt=$(printf '%s|' $classes); alt=${alt%|}
@@ -11,6 +12,14 @@ allowed="^(oxadmin_[A-Za-z0-9_]+(\(.*\))?|azn_[A-Za-z0-9_]+|(vtable for |typeinf
 
 syms=$(nm -D --defined-only --without-symbol-versions "$lib" | awk '$2 ~ /^[TDBRVWiu]$/ {print $3}' | grep -v '^OXADMIN_1$' | c++filt)
 bad=$(printf '%s\n' "$syms" | grep -Ev "$allowed" || true)
+# The listed free functions, compared as whole lines (their signatures hold regex characters).
+if [ -n "$functions" ]; then
+  IFS='|' read -r -a listed <<< "$functions"
+  bad=$(printf '%s\n' "$bad" | grep -Fvx -f <(printf '%s\n' "${listed[@]}") || true)
+  for f in "${listed[@]}"; do
+    printf '%s\n' "$syms" | grep -Fqx "$f" || { echo "missing export: $f"; exit 1; }
+  done
+fi
 count=$(printf '%s\n' "$syms" | grep -c . || true)
 if [ -n "$bad" ]; then
   echo "unexpected exported symbols:"

@@ -316,6 +316,32 @@ inline constexpr Command kCommands[] = {
     {oxcmd::kCfgRenewCertificate, "cfgRenewCertificate", F::Configuration, request::kCfgRenewCertificate,
      R::WholePayload, nullptr, false, kAdmin, "signs a new certificate for a registered application server",
      kReturned},
+    // cfgRemoveValue also reaches the management server, which edits its own configuration file.
+    {oxcmd::kCfgRemoveValue, "cfgRemoveValue", F::Configuration, request::kCfgRemoveValue, R::None, nullptr, false,
+     kAdmin, "removes values, a key or a stanza of a configuration file", kReturned},
+
+    // Local configuration: a local context carries these out on the caller's own files; the
+    // remote protocol refuses them.
+    {oxcmd::kCfgChgListeningPort, "cfgChgListeningPort", F::LocalConfiguration, request::kCfgPort, R::None, nullptr,
+     false, kAdmin, "sets a configured server's listening port", kReturned},
+    {oxcmd::kCfgChgListeningMode, "cfgChgListeningMode", F::LocalConfiguration, request::kCfgListen, R::None,
+     nullptr, false, kAdmin, "turns a configured server's listening on or off", kReturned},
+    {oxcmd::kCfgChgKeyfilePwd, "cfgChgKeyfilePwd", F::LocalConfiguration, request::kCfgPwdLife, R::None, nullptr,
+     false, kAdmin, "gives a server's key database a new password with a new lifetime", kReturned},
+    {oxcmd::kCfgChgSslTimeoutVal, "cfgChgSslTimeoutVal", F::LocalConfiguration, request::kCfgSslTimeout, R::None,
+     nullptr, false, kAdmin, "sets a configured server's SSL session timeout", kReturned},
+    {oxcmd::kCfgSetApplDefinedCert, "cfgSetApplDefinedCert", F::LocalConfiguration, request::kCfgApplCert, R::None,
+     nullptr, false, kAdmin, "trusts an application certificate in a server's key database", kReturned},
+    {oxcmd::kCfgAddAuthznReplica, "cfgAddAuthznReplica", F::LocalConfiguration, request::kCfgReplica, R::None,
+     nullptr, false, kAdmin, "adds an authorization server replica", kReturned},
+    {oxcmd::kCfgChgAuthznReplica, "cfgChgAuthznReplica", F::LocalConfiguration, request::kCfgReplica, R::None,
+     nullptr, false, kAdmin, "changes an authorization server replica's port and rank", kReturned},
+    {oxcmd::kCfgRmvAuthznReplica, "cfgRmvAuthznReplica", F::LocalConfiguration, request::kCfgRmvReplica, R::None,
+     nullptr, false, kAdmin, "removes an authorization server replica", kReturned},
+    {oxcmd::kCfgGetValue, "cfgGetValue", F::LocalConfiguration, request::kCfgGetValue, R::StringArray,
+     oxattr::kValue, false, kAdmin, "reads the values of a configuration key", kReturned},
+    {oxcmd::kCfgSetValue, "cfgSetValue", F::LocalConfiguration, request::kCfgSetValue, R::None, nullptr, false,
+     kAdmin, "sets (or appends to) the values of a configuration key", kReturned},
 
     // Secure domains: every command is for the administrators of the management domain, logged
     // in there. A domain record is unscoped: pobjid and pobjdesc.
@@ -376,6 +402,9 @@ constexpr bool sameRequest(std::span<const Attribute> a, std::span<const Attribu
     return true;
 }
 
+// Commands a local context carries out in the caller's process: never sent to a server.
+constexpr bool runsLocally(const Command& c) { return c.family == Family::LocalConfiguration; }
+
 // Administrative commands need membership of the domain's administrators group (or, for
 // AdministratorsOrSelf, to name oneself).
 constexpr bool administrative(const Command& c) { return c.access != Access::AnyPrincipal; }
@@ -395,6 +424,7 @@ constexpr const char* name(Family f) {
         case Family::SsoResources: return "single sign-on";
         case Family::Servers: return "servers";
         case Family::Domains: return "secure domains";
+        case Family::LocalConfiguration: return "local configuration";
     }
     return "?";
 }

@@ -164,6 +164,19 @@ inline constexpr std::uint32_t kServerReplicate = 13206;
 inline constexpr std::uint32_t kCfgConfigureServer = 13800;
 inline constexpr std::uint32_t kCfgUnconfigureServer = 13801;
 inline constexpr std::uint32_t kCfgRenewCertificate = 13802;
+// The local configuration commands: carried out in the caller's process by a local context,
+// except cfgRemoveValue, which the management server also answers for its own file.
+inline constexpr std::uint32_t kCfgChgListeningPort = 13803;
+inline constexpr std::uint32_t kCfgChgListeningMode = 13804;
+inline constexpr std::uint32_t kCfgChgKeyfilePwd = 13805;
+inline constexpr std::uint32_t kCfgChgSslTimeoutVal = 13806;
+inline constexpr std::uint32_t kCfgSetApplDefinedCert = 13807;
+inline constexpr std::uint32_t kCfgAddAuthznReplica = 13808;
+inline constexpr std::uint32_t kCfgChgAuthznReplica = 13809;
+inline constexpr std::uint32_t kCfgRmvAuthznReplica = 13810;
+inline constexpr std::uint32_t kCfgGetValue = 13811;
+inline constexpr std::uint32_t kCfgSetValue = 13812;
+inline constexpr std::uint32_t kCfgRemoveValue = 13813;
 
 inline constexpr std::uint32_t kDomainCreate = 13900;
 inline constexpr std::uint32_t kDomainDelete = 13901;
@@ -276,6 +289,16 @@ inline constexpr const char* kRvServerName = "rv_server_name";
 inline constexpr const char* kPassword = "password";
 inline constexpr const char* kPobjId = "pobjid";
 inline constexpr const char* kPobjDesc = "pobjdesc";
+inline constexpr const char* kConfFile = "conf_file";
+inline constexpr const char* kPwdLife = "pwd_life";
+inline constexpr const char* kSslTimeout = "ssl_timeout";
+inline constexpr const char* kApplCertFile = "applcert_file";
+inline constexpr const char* kApplCertLabel = "applcert_label";
+inline constexpr const char* kRank = "rank";
+inline constexpr const char* kStanza = "stanza";
+inline constexpr const char* kKey = "key";
+inline constexpr const char* kAppend = "append";
+inline constexpr const char* kObfuscate = "obfuscate";
 }  // namespace oxattr
 
 // Fixed texts of the single sign-on commands.

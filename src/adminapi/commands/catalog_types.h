@@ -13,7 +13,9 @@ namespace oxcat {
 
 enum class Family : std::uint8_t {
     Configuration, Users, Groups, Policy, Acls, Actions, Pops, Rules, Objects, Access,
-    SsoResources, Servers, Domains
+    SsoResources, Servers, Domains,
+    // Carried out in the caller's process on its own files (a local context); never sent.
+    LocalConfiguration
 };
 
 // How an attribute travels. A string array is a string attribute with any number of values; an
@@ -198,6 +200,26 @@ inline constexpr Attribute kCfgUnconfigureServer[] = {{oxattr::kServerName, K::S
                                                       {oxattr::kHostName, K::String}};
 inline constexpr Attribute kCfgRenewCertificate[] = {
     {oxattr::kServerName, K::String}, {oxattr::kHostName, K::String}, {oxattr::kCertRequestIn, K::String}};
+inline constexpr Attribute kCfgPort[] = {{oxattr::kConfFile, K::String}, {oxattr::kPort, K::Integer}};
+inline constexpr Attribute kCfgListen[] = {{oxattr::kConfFile, K::String}, {oxattr::kListen, K::Boolean}};
+inline constexpr Attribute kCfgPwdLife[] = {{oxattr::kConfFile, K::String}, {oxattr::kPwdLife, K::Integer}};
+inline constexpr Attribute kCfgSslTimeout[] = {{oxattr::kConfFile, K::String}, {oxattr::kSslTimeout, K::Integer}};
+inline constexpr Attribute kCfgApplCert[] = {
+    {oxattr::kConfFile, K::String}, {oxattr::kApplCertFile, K::String}, {oxattr::kApplCertLabel, K::String}};
+inline constexpr Attribute kCfgReplica[] = {{oxattr::kConfFile, K::String},
+                                            {oxattr::kHostName, K::String},
+                                            {oxattr::kPort, K::Integer},
+                                            {oxattr::kRank, K::Integer}};
+inline constexpr Attribute kCfgRmvReplica[] = {{oxattr::kConfFile, K::String}, {oxattr::kHostName, K::String}};
+inline constexpr Attribute kCfgGetValue[] = {
+    {oxattr::kConfFile, K::String}, {oxattr::kStanza, K::String}, {oxattr::kKey, K::String}};
+inline constexpr Attribute kCfgSetValue[] = {{oxattr::kConfFile, K::String},  {oxattr::kStanza, K::String},
+                                             {oxattr::kKey, K::String},       {oxattr::kAppend, K::Boolean},
+                                             {oxattr::kObfuscate, K::Boolean}, {oxattr::kValue, K::StringArray}};
+inline constexpr Attribute kCfgRemoveValue[] = {{oxattr::kConfFile, K::String},
+                                                {oxattr::kStanza, K::String},
+                                                {oxattr::kKey, K::String, true},
+                                                {oxattr::kValue, K::StringArray, true}};
 inline constexpr Attribute kServerTaskList[] = {
     {oxattr::kServerId, K::String}, {oxattr::kLocale, K::String}, {oxattr::kInData, K::AttrList, true}};
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <strings.h>
 
@@ -212,6 +213,9 @@ oxadmin_boolean configureWithFile(Request& r, OxApiCall& call, oxadmin_response*
         OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, reportCKLerror(rsp, err.api_, err.rc_, ctx)\n",
                       call.name());
         return reportCKLerror(rsp, e.api().c_str(), e.rc(), r.ctx);
+    } catch (const std::exception& e) {
+        undo(r, cfg, fs);
+        return call.failWith(kConfigUndone, e.what());  // why, for the trace (never a secret)
     } catch (...) {
         undo(r, cfg, fs);
         return call.failWith(kConfigUndone, "Unknown exception)");

@@ -337,6 +337,34 @@ public:
     OXCmdResponse* cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName);
     OXCmdResponse* cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
                                        const ZUTF8String_6_0& certRequest, RVObject*& out);
+    // Local configuration (commands/local_config.cpp): each names the configuration file it
+    // changes; the reply is returned (never NULL). Only a local context carries 13803-13812;
+    // cfgRemoveValue also goes to the management server.
+    OXCmdResponse* cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port);
+    OXCmdResponse* cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen);
+    OXCmdResponse* cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife);
+    OXCmdResponse* cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout);
+    OXCmdResponse* cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
+                                         const ZUTF8String_6_0& label);
+    // port and rank travel as 32-bit integers (a negative one as its two's complement).
+    OXCmdResponse* cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
+                                       std::uint32_t rank);
+    OXCmdResponse* cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
+                                       std::uint32_t rank);
+    OXCmdResponse* cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host);
+    // values is cleared, then filled from an ok reply.
+    OXCmdResponse* cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
+                               const ZUTF8String_6_0& key, ZArrayList_6_0& values);
+    OXCmdResponse* cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
+                               const ZUTF8String_6_0& key, const ZArrayList_6_0& values, std::uint32_t append,
+                               std::uint32_t obfuscate);
+    // key is left out when empty, values when the list is empty.
+    OXCmdResponse* cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
+                                  const ZUTF8String_6_0& key, const ZArrayList_6_0& values);
+    // Changes the password of the account a configured server logs in as (named in its file) at
+    // the management server, then keeps the new one, protected, in the file. The file is left
+    // untouched when the server refuses.
+    OXCmdResponse* cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password);
     // indata/outdata are authorization attribute-list handles (NULL: none); locale is the
     // process's locale name. From an ok reply: outdata, results (and tasks), then a non-zero
     // plug-in status for outdata is added to rsp (0x14C011CE, then that status).

@@ -17,7 +17,7 @@ public:
     explicit Writer(const RVTraceSink& sink) : sink_(sink) {}
 
     void record(const RVObject::Impl::Record& r, int indent) {
-        for (const auto& a : r.attrs()) attribute(a, indent);
+        for (const auto& a : r.attrs()) attribute(a, isSecretIn(r, a.name), indent);
     }
 
     void object(const RVObject& o, int indent) {
@@ -29,7 +29,7 @@ public:
     }
 
 private:
-    void attribute(const RVObject::Impl::Attr& a, int indent) {
+    void attribute(const RVObject::Impl::Attr& a, bool secret, int indent) {
         using Kind = RVObject::Kind;
         std::size_t n = a.count();
         if (n == 0) RV_TRACE_LINE(indent, "%s = (no values)\n", a.name.c_str());
@@ -38,7 +38,7 @@ private:
             const char* l = label.c_str();
             switch (a.kind) {
                 case Kind::String:
-                    RV_TRACE_LINE(indent, "%s = \"%s\"\n", l, isSecretAttribute(a.name) ? "***" : a.strings()[i].c_str());
+                    RV_TRACE_LINE(indent, "%s = \"%s\"\n", l, secret ? "***" : a.strings()[i].c_str());
                     break;
                 case Kind::Integer: RV_TRACE_LINE(indent, "%s = %u (0x%x)\n", l, a.numbers()[i], a.numbers()[i]); break;
                 case Kind::Boolean: RV_TRACE_LINE(indent, "%s = %s\n", l, a.numbers()[i] ? "true" : "false"); break;

@@ -17,13 +17,23 @@ bool isSecretAttribute(std::string_view name) {
     return n.find("password") != std::string::npos || n.find("passwd") != std::string::npos || endsWith("pwd");
 }
 
+bool isSecretIn(const RVObject::Impl::Record& record, std::string_view name) {
+    if (isSecretAttribute(name)) return true;
+    if (name != "value") return false;
+    for (const RVObject::Impl::Attr& a : record.attrs())
+        if (a.kind == RVObject::Kind::Boolean && a.name == "obfuscate")
+            for (std::uint32_t v : a.numbers())
+                if (v) return true;
+    return false;
+}
+
 namespace {
 
 void wipeRecord(RVObject::Impl::Record& record) {
     for (RVObject::Impl::Attr& a : record.attrs()) {
         if (a.kind == RVObject::Kind::Object) {
             for (RVObject& nested : a.objects()) wipeSecrets(nested);
-        } else if (a.kind == RVObject::Kind::String && isSecretAttribute(a.name)) {
+        } else if (a.kind == RVObject::Kind::String && isSecretIn(record, a.name)) {
             for (std::string& value : a.strings())
                 if (!value.empty()) OPENSSL_cleanse(value.data(), value.size());
         }

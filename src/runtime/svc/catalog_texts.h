@@ -173,6 +173,9 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x15E40081u, "The certificate request is not valid."},
     {0x15E40082u, "The management server holds no certificate authority to sign certificates with."},
     {0x15E40083u, "The management server's own registration cannot be configured or removed."},
+    {0x15E40090u, "The connection to the policy store's database was lost: the command may not have been carried out."},
+    {0x15E40091u, "The policy store's location is refused: a password belongs in a password file, not in the connection string."},
+    {0x15E400A0u, "This setting of the management server's configuration file cannot be removed."},
 };
 
 inline constexpr std::size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];

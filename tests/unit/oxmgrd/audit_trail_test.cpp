@@ -35,11 +35,11 @@ protected:
         return dispatcher.execute(*store, who, server, cmd, reply, Caller{"192.0.2.9", 0});
     }
     bool ran() {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         return store->setting("ran").has_value();
     }
     std::vector<AuditRecord> records() {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         return queryAuditRecords(*store, AuditFilter{});
     }
 
@@ -60,7 +60,7 @@ TEST_F(AuditTrailTest, AChangeAndItsRecordCommitTogetherAndARefusalIsRecordedAft
 
     // Refused by the handler, and by the access rule: rolled back, and recorded all the same.
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->db().exec("DELETE FROM settings WHERE name = 'ran'");
         tx.commit();
     }
@@ -81,7 +81,7 @@ TEST_F(AuditTrailTest, AChangeAndItsRecordCommitTogetherAndARefusalIsRecordedAft
 
     // A change whose record cannot be written is not made.
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->db().exec("DELETE FROM settings WHERE name = 'ran'");
         store->db().exec("DROP TABLE audit_records");
         tx.commit();

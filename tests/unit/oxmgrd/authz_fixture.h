@@ -19,7 +19,7 @@ class AuthzFixture : public StoreFixture {
 protected:
     void SetUp() override {
         StoreFixture::SetUp();
-        oxmgrd::Transaction tx(store->db(), true);
+        oxmgrd::Transaction tx(*store, true);
         alice = addUser("alice", 0);
         bob = addUser("bob", 0);
         staff = *store->addGroup({"staff", "cn=staff,o=T", "staff", "", ""});

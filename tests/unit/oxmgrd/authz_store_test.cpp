@@ -12,7 +12,7 @@ namespace {
 using AuthzStore = oxmgrd_test::StoreFixture;
 
 TEST_F(AuthzStore, ObjectsAreNamedExactlyAndKeepWhatIsAttached) {
-    Transaction tx(store->db(), true);
+    Transaction tx(*store, true);
     const std::optional<std::int64_t> app = store->addObject({"/App", std::nullopt, true, 7, "the app", true});
     ASSERT_TRUE(app);
     EXPECT_FALSE(store->addObject({"/App", std::nullopt, false, 0, "", true}));

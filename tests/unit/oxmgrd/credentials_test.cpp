@@ -91,7 +91,7 @@ protected:
         setKey(key, 1);
     }
     std::uint32_t check(const Principal& sender, const std::vector<std::uint8_t>& credential, Principal& actAs) {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         return checkDelegation(*store, key, sender, credential, kNow, actAs);
     }
     MasterKey key;
@@ -99,7 +99,7 @@ protected:
 
 TEST_F(DelegationTest, SenderCredentialAndPrincipalAreAllChecked) {
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         addUser("disabled", 0, 0);
         tx.commit();
     }

@@ -28,7 +28,7 @@ class DecisionEngineTest : public oxmgrd_test::AuthzFixture {
 protected:
     void SetUp() override {
         AuthzFixture::SetUp();
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->addMember(staff, alice.id);
         store->addMember(staff, bob.id);
         store->addMember(*store->findGroup("alice"), bob.id);  // the group named like the user
@@ -38,7 +38,7 @@ protected:
 
     // An ACL with entries (type, subject, permissions), attached to object when one is named.
     std::int64_t acl(const std::string& name, const Entries& entries, const std::string& object = "") {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         const std::int64_t id = *store->addAcl(name);
         std::vector<AclEntry> out;
         for (const auto& [type, subject, permissions] : entries) {
@@ -56,14 +56,14 @@ protected:
     }
 
     Pop pop(const std::string& name, const std::string& object) {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->addPop(name);
         store->attachPolicy(store->findObject(object)->id, PolicyKind::Pop, store->findPop(name)->id);
         tx.commit();
         return *store->findPop(name);
     }
     void write(const Pop& p) {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->replacePop(p);
         tx.commit();
     }
@@ -71,7 +71,7 @@ protected:
     // The decision for subject now, from a snapshot of what is stored.
     Decision decide(const Subject& subject, const std::string& object, const std::string& permission,
                     const AznAttrList* context = nullptr, std::time_t now = kWednesdayNoon) {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         snapshot = std::make_shared<const PolicySnapshot>(store->loadPolicy());
         engine = std::make_unique<DecisionEngine>(*snapshot, subject, now);
         return engine->decide(object, permission, context);
@@ -184,7 +184,7 @@ TEST_F(DecisionEngineTest, RequestsThatCannotBeDecidedAreDeniedWithAStatus) {
 
     // Actions of other groups, named as the ACL named them or in another case.
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         const std::int64_t printing = *store->addActionGroup("Printing");
         store->addAction(printing, {0, "p", "print", ""});
         tx.commit();
@@ -255,7 +255,7 @@ TEST_F(DecisionEngineTest, ThePopsWindowAndTheLevelItRequiresFromTheCallersNetwo
 TEST_F(DecisionEngineTest, TheRuleSeesTheRequestAndItsContext) {
     acl("app", {{kEntryAnyOther, 0, "Trx"}, {kEntryUser, alice.id, "TrR"}}, "/App");
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         const std::int64_t rule = *store->addRule(
             {0, "limits", "",
              "context.amount <= 100 and \"staff\" in user.groups and user.authlevel >= 1 and object.name != "
@@ -397,7 +397,7 @@ TEST_F(DecisionEngineTest, TheEncodedCommandAnswersByteForByteAsTheRecordForm) {
 TEST_F(DecisionEngineTest, EveryNameFindsItsNearestObject) {
     std::vector<std::string> names{"/", "/App", "/App/dir", "/App/fixed"};
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         for (int a = 0; a < 40; ++a) {
             const std::string top = "/t" + std::to_string(a);
             const std::int64_t ref = *store->addObject({top, std::nullopt, false, 0, "", true});
@@ -409,7 +409,7 @@ TEST_F(DecisionEngineTest, EveryNameFindsItsNearestObject) {
         }
         tx.commit();
     }
-    Transaction tx(store->db(), false);
+    Transaction tx(*store, false);
     const PolicySnapshot snap(store->loadPolicy());
     ASSERT_EQ(snap.objectCount(), names.size());
     for (const std::string& name : names) {
@@ -427,11 +427,11 @@ TEST_F(DecisionEngineTest, TheSnapshotFollowsEveryPolicyWriteFromAnyConnection) 
     std::unique_ptr<Store> other = Store::open(dir.file("store.db"), Store::Mode::Existing);
     PolicyCache cache;
     auto current = [&] {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         return cache.current(*store);
     };
     auto viaOther = [&](auto change) {
-        Transaction tx(other->db(), true);
+        Transaction tx(*other, true);
         change(*other);
         tx.commit();
     };
@@ -467,7 +467,7 @@ TEST_F(DecisionEngineTest, TheSnapshotFollowsEveryPolicyWriteFromAnyConnection) 
         first = next;
     }
     // A decision sees the other connection's write at once.
-    Transaction tx(store->db(), false);
+    Transaction tx(*store, false);
     DecisionEngine fresh(*cache.current(*store), as(bob), kWednesdayNoon);
     EXPECT_TRUE(fresh.decide("/App/dir/x", "T", nullptr).permitted);
 }

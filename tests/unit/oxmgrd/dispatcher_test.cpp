@@ -42,12 +42,12 @@ protected:
         return dispatcher.execute(*store, who, server, cmd, reply);
     }
     std::optional<std::string> ranAs() {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         std::optional<std::string> who = store->setting("ran");
         return who;
     }
     void forget() {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->db().exec("DELETE FROM settings WHERE name = 'ran'");
         tx.commit();
     }
@@ -93,7 +93,7 @@ TEST_F(DispatcherTest, AuthorizationFollowsTheTable) {
 TEST_F(DispatcherTest, MembershipIsReadAtEveryCommand) {
     EXPECT_EQ(run(plain, kAdmin), kNotAuthorized);
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->addMember(admins, plain.id);
         tx.commit();
     }
@@ -137,6 +137,10 @@ TEST_F(DispatcherTest, ConfigurationQueryAnswersAnyPrincipal) {
 // flag, so the library, the tool and the server cannot disagree about who may run what.
 TEST(StandardDispatcher, AnswersEveryCatalogueCommandAsTheCatalogueSays) {
     for (const oxcat::Command& row : oxcat::commands()) {
+        if (oxcat::runsLocally(row)) {  // carried out in the caller's process, never sent here
+            EXPECT_EQ(Dispatcher::standard().find(row.code), nullptr) << row.method;
+            continue;
+        }
         const CommandSpec* spec = Dispatcher::standard().find(row.code);
         ASSERT_NE(spec, nullptr) << row.method;
         EXPECT_STREQ(spec->name, row.method);

@@ -116,7 +116,7 @@ TEST_F(DomainCommands, CreateMakesAStoreOfItsOwnWithTheFirstAdministrator) {
     EXPECT_EQ(sales->identity().domains, registry.get());
     DomainStore db = Domain::open(sales);
     ASSERT_TRUE(db);
-    Transaction tx(db->db(), false);
+    Transaction tx(*db, false);
     std::optional<Principal> boss = db->findPrincipal("boss");
     ASSERT_TRUE(boss);
     const char* const administrators[] = {kAdministratorsGroup};
@@ -124,7 +124,7 @@ TEST_F(DomainCommands, CreateMakesAStoreOfItsOwnWithTheFirstAdministrator) {
     EXPECT_TRUE(verifyPassword("Boss-pass-1", *db->passwordHash(boss->id)));
     // Each domain has its own users.
     EXPECT_FALSE(db->findPrincipal("admin"));
-    Transaction mtx(store->db(), false);
+    Transaction mtx(*store, false);
     EXPECT_FALSE(store->findPrincipal("boss"));
 }
 

@@ -1,7 +1,6 @@
 // Writes of several sessions share one transaction and one sync; each is acknowledged only once
 // the commit that holds it has ended, and a write that is refused or fails takes no other with it.
 #include "oxmgrd/group_commit.h"
-#include "oxmgrd/sync_counter.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +16,12 @@ using oxmgrd::GroupCommit;
 
 class GroupCommitTest : public oxmgrd_test::StoreFixture {
 protected:
-    std::unique_ptr<oxmgrd::Store> connect() {
-        return oxmgrd::Store::open(dir.file("store.db"), oxmgrd::Store::Mode::Existing);
+    std::unique_ptr<oxmgrd::sqlite::SqliteStore> connect() {
+        return oxmgrd::sqlite::SqliteStore::open(dir.file("store.db"), oxmgrd::Store::Mode::Existing);
     }
 
     bool groupExists(const std::string& name) {
-        oxmgrd::Transaction tx(store->db(), false);
+        oxmgrd::Transaction tx(*store, false);
         return store->findGroup(name).has_value();
     }
 
@@ -112,7 +111,7 @@ TEST_F(GroupCommitTest, ARefusedOrFailedWriteTakesNoOtherWithIt) {
             std::unique_ptr<oxmgrd::Store> own = connect();
             auto write = [&](oxmgrd::Store& on) {
                 bool added = on.addGroup(group(cases[i].name)).has_value();
-                if (cases[i].kind == 2) on.db().exec("INSERT INTO no_such_table VALUES (1)");
+                if (cases[i].kind == 2) static_cast<oxmgrd::sqlite::SqliteStore&>(on).db().exec("INSERT INTO no_such_table VALUES (1)");
                 return added && cases[i].kind == 0;
             };
             outcomes[i] = commits.run(*own, write, errors[i]);

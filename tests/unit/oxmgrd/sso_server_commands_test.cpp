@@ -16,6 +16,7 @@
 namespace {
 
 using namespace oxmgrd;
+using oxmgrd::sqlite::Statement;
 using oxmgrd_test::AuthzFixture;
 
 constexpr const char* kPassword = "Back-end-S3cret!";
@@ -66,7 +67,7 @@ protected:
         runtime.self = {"oxmgrd-test", "this one", "", "localhost", 7135, 0, 10000, true};
         server.masterKey = &key;
         server.runtime = &runtime;
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->setFlag(alice.id, kSsoUser, true);
         registerSelf(*store, runtime.self, 1);
         tx.commit();

@@ -5,7 +5,7 @@
 
 #include "oxmgrd/authorization.h"
 #include "oxmgrd/password_hash.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/sqlite/sqlite_store.h"
 #include "unit/ikm/test_pki.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ inline const oxmgrd::PasswordHashParams kFastHash{1000, 16, 32};
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        store = oxmgrd::Store::open(dir.file("store.db"), oxmgrd::Store::Mode::Create);
-        oxmgrd::Transaction tx(store->db(), true);
+        store = oxmgrd::sqlite::SqliteStore::open(dir.file("store.db"), oxmgrd::Store::Mode::Create);
+        oxmgrd::Transaction tx(*store, true);
         admins = *store->addGroup({oxmgrd::kAdministratorsGroup, "cn=administrators,o=T", "administrators", "", ""});
         delegators = *store->addGroup({oxmgrd::kDelegatorsGroup, "cn=delegators,o=T", "delegators", "", ""});
         admin = addUser("admin", admins);
@@ -41,7 +41,7 @@ protected:
     }
 
     testpki::TempDir dir;
-    std::unique_ptr<oxmgrd::Store> store;
+    std::unique_ptr<oxmgrd::sqlite::SqliteStore> store;  // SQLite: some tests reach into its tables
     std::int64_t admins = 0, delegators = 0;
     oxmgrd::Principal admin, deleg, plain;
 };

@@ -1,5 +1,4 @@
 #include "oxmgrd/status.h"
-#include "oxmgrd/store.h"
 #include "store_fixture.h"
 
 #include <sys/stat.h>
@@ -7,6 +6,11 @@
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using oxmgrd::sqlite::Database;
+using oxmgrd::sqlite::Migration;
+using oxmgrd::sqlite::SqliteStore;
+using oxmgrd::sqlite::Statement;
+using oxmgrd::sqlite::storeMigrations;
 
 namespace {
 
@@ -19,7 +23,7 @@ std::int64_t count(Database& db, const char* sql) {
 TEST(StoreSchema, ANewStoreIsPrivateInWalModeAtTheLatestVersion) {
     testpki::TempDir dir;
     const std::string path = dir.file("store.db");
-    auto store = Store::open(path, Store::Mode::Create);
+    auto store = SqliteStore::open(path, Store::Mode::Create);
     EXPECT_EQ(store->schemaVersion(), storeMigrations().back().version);
     Statement mode = store->db().prepare("PRAGMA journal_mode");
     ASSERT_TRUE(mode.step());
@@ -33,8 +37,8 @@ TEST(StoreSchema, ANewStoreIsPrivateInWalModeAtTheLatestVersion) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Create never takes over an existing file; Existing never makes one.
-    EXPECT_THROW(Store::open(path, Store::Mode::Create), StoreError);
-    EXPECT_THROW(Store::open(dir.file("missing.db"), Store::Mode::Existing), StoreError);
+    EXPECT_THROW(SqliteStore::open(path, Store::Mode::Create), StoreError);
+    EXPECT_THROW(SqliteStore::open(dir.file("missing.db"), Store::Mode::Existing), StoreError);
 }
 
 TEST(StoreSchema, MigratesOnlyWhatIsMissingAndRefusesANewerStore) {
@@ -42,24 +46,24 @@ TEST(StoreSchema, MigratesOnlyWhatIsMissingAndRefusesANewerStore) {
     const Migration v2[] = {v1[0], {2, "two", "ALTER TABLE t ADD COLUMN y INTEGER; INSERT INTO t VALUES (1, 2)"}};
     testpki::TempDir dir;
     const std::string path = dir.file("store.db");
-    EXPECT_EQ(Store::open(path, Store::Mode::Create, v1)->schemaVersion(), 1);
+    EXPECT_EQ(SqliteStore::open(path, Store::Mode::Create, v1)->schemaVersion(), 1);
     {
-        auto store = Store::open(path, Store::Mode::Existing, v2);
+        auto store = SqliteStore::open(path, Store::Mode::Existing, v2);
         EXPECT_EQ(store->schemaVersion(), 2);
         EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM schema_migrations"), 2);
     }
     // Opening again applies nothing twice.
-    EXPECT_EQ(count(Store::open(path, Store::Mode::Existing, v2)->db(), "SELECT COUNT(*) FROM t"), 1);
+    EXPECT_EQ(count(SqliteStore::open(path, Store::Mode::Existing, v2)->db(), "SELECT COUNT(*) FROM t"), 1);
     try {
-        Store::open(path, Store::Mode::Existing, v1);
+        SqliteStore::open(path, Store::Mode::Existing, v1);
         ADD_FAILURE() << "a store newer than the server was opened";
     } catch (const StoreError& e) {
         EXPECT_EQ(e.status(), kStoreTooNew);
     }
     // A failing migration leaves the store as it was.
     const Migration broken[] = {v2[0], v2[1], {3, "three", "CREATE TABLE u (x); THIS IS NOT SQL"}};
-    EXPECT_THROW(Store::open(path, Store::Mode::Existing, broken), StoreError);
-    auto store = Store::open(path, Store::Mode::Existing, v2);
+    EXPECT_THROW(SqliteStore::open(path, Store::Mode::Existing, broken), StoreError);
+    auto store = SqliteStore::open(path, Store::Mode::Existing, v2);
     EXPECT_EQ(store->schemaVersion(), 2);
     EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'u'"), 0);
 }
@@ -69,12 +73,12 @@ TEST(StoreSchema, Version1UsersSurviveTheMigrationToVersion2) {
     testpki::TempDir dir;
     const std::string path = dir.file("store.db");
     {
-        auto old = Store::open(path, Store::Mode::Create, storeMigrations().first(1));
+        auto old = SqliteStore::open(path, Store::Mode::Create, storeMigrations().first(1));
         old->db().exec(
             "INSERT INTO principals (login_id, dn, password_hash, flags, created_at, updated_at)"
             " VALUES ('veteran', 'cn=veteran,o=T', 'h', 3, 100, 200)");
     }
-    auto store = Store::open(path, Store::Mode::Existing);
+    auto store = SqliteStore::open(path, Store::Mode::Existing);
     EXPECT_EQ(store->schemaVersion(), storeMigrations().back().version);
     std::optional<Principal> p = store->findPrincipal("veteran");
     ASSERT_TRUE(p);
@@ -89,7 +93,7 @@ using StoreTest = oxmgrd_test::StoreFixture;
 // A delete without the registry flag keeps the entry (and its DN) but frees the user id, drops
 // memberships and the user's policy; the entry can be imported under another id.
 TEST_F(StoreTest, RegistryEntriesOutliveTheirUsers) {
-    Transaction tx(store->db(), true);
+    Transaction tx(*store, true);
     store->setUserPolicy(plain.id, "MinPasswordLength", "3");
     store->addMember(admins, plain.id);
     store->deletePrincipal(plain.id, false);
@@ -108,7 +112,7 @@ TEST_F(StoreTest, RegistryEntriesOutliveTheirUsers) {
 }
 
 TEST_F(StoreTest, NamesAreUniqueRegardlessOfCase) {
-    Transaction tx(store->db(), true);
+    Transaction tx(*store, true);
     NewPrincipal p;
     p.loginId = "PLAIN";
     p.dn = "cn=other,o=T";
@@ -130,7 +134,7 @@ TEST_F(StoreTest, NamesAreUniqueRegardlessOfCase) {
 }
 
 TEST_F(StoreTest, MembershipsAndSettings) {
-    Transaction tx(store->db(), true);
+    Transaction tx(*store, true);
     const char* const adminsOnly[] = {kAdministratorsGroup};
     const char* const either[] = {kAdministratorsGroup, kDelegatorsGroup};
     EXPECT_TRUE(store->isMemberOfAny(admin.id, adminsOnly));
@@ -149,11 +153,11 @@ TEST_F(StoreTest, MembershipsAndSettings) {
 
 TEST_F(StoreTest, UncommittedTransactionsLeaveNoTrace) {
     {
-        Transaction tx(store->db(), true);
+        Transaction tx(*store, true);
         store->setSetting("kept", "no");
     }
     {
-        Transaction tx(store->db(), false);
+        Transaction tx(*store, false);
         EXPECT_FALSE(store->setting("kept"));
     }
 }

@@ -1,11 +1,11 @@
 // The management store's list of secure domains (schema version 6).
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/sqlite/sqlite_store.h"
 
 #include <ctime>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
-std::optional<std::int64_t> Store::addDomain(const SecureDomain& domain) {
+std::optional<std::int64_t> SqliteStore::addDomain(const SecureDomain& domain) {
     Statement insert = db_.prepare(
         "INSERT INTO domains (name, description, store_file, created_at) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, domain.name).bind(2, domain.description).bind(3, domain.storeFile);
@@ -19,24 +19,24 @@ std::optional<std::int64_t> Store::addDomain(const SecureDomain& domain) {
     return sqlite3_last_insert_rowid(db_.handle());
 }
 
-std::optional<SecureDomain> Store::findDomain(const std::string& name) {
+std::optional<SecureDomain> SqliteStore::findDomain(const std::string& name) {
     Statement q = db_.prepare("SELECT id, name, description, store_file FROM domains WHERE name = ?1");
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
     return SecureDomain{q.integer(0), q.text(1), q.text(2), q.text(3)};
 }
 
-std::vector<std::string> Store::listDomains() {
+std::vector<std::string> SqliteStore::listDomains() {
     Statement q = db_.prepare("SELECT name FROM domains ORDER BY name");
     std::vector<std::string> out;
     while (q.step()) out.push_back(q.text(0));
     return out;
 }
 
-void Store::setDomainDescription(std::int64_t id, const std::string& description) {
+void SqliteStore::setDomainDescription(std::int64_t id, const std::string& description) {
     db_.prepare("UPDATE domains SET description = ?2 WHERE id = ?1").bind(1, id).bind(2, description).run();
 }
 
-void Store::deleteDomain(std::int64_t id) { db_.prepare("DELETE FROM domains WHERE id = ?1").bind(1, id).run(); }
+void SqliteStore::deleteDomain(std::int64_t id) { db_.prepare("DELETE FROM domains WHERE id = ?1").bind(1, id).run(); }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

@@ -1,11 +1,11 @@
 // The store's directory operations beyond bootstrap: registry entries, changes to users and
 // groups, listings, memberships, login state and per-user policy. Prepared statements only; the
 // text of a statement never depends on input.
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/sqlite/sqlite_store.h"
 
 #include <ctime>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -48,14 +48,14 @@ std::optional<Group> readGroup(Statement& q) {
 
 // --- users ---
 
-std::optional<std::int64_t> Store::findUserRegistryEntry(const std::string& dn) {
+std::optional<std::int64_t> SqliteStore::findUserRegistryEntry(const std::string& dn) {
     Statement q = db_.prepare("SELECT id FROM principals WHERE dn = ?1 AND is_user = 0");
     q.bind(1, dn);
     if (!q.step()) return std::nullopt;
     return q.integer(0);
 }
 
-bool Store::importPrincipal(std::int64_t id, const std::string& loginId, std::uint32_t flags) {
+bool SqliteStore::importPrincipal(std::int64_t id, const std::string& loginId, std::uint32_t flags) {
     Statement update = db_.prepare(
         "UPDATE principals SET login_id = ?2, is_user = 1, flags = ?3, failed_logins = 0, locked_at = NULL,"
         " updated_at = ?4 WHERE id = ?1");
@@ -63,7 +63,7 @@ bool Store::importPrincipal(std::int64_t id, const std::string& loginId, std::ui
     return updateUnlessTaken(db_, update);
 }
 
-void Store::deletePrincipal(std::int64_t id, bool registry) {
+void SqliteStore::deletePrincipal(std::int64_t id, bool registry) {
     if (registry) {
         // Memberships and policy go with it (ON DELETE CASCADE).
         db_.prepare("DELETE FROM principals WHERE id = ?1").bind(1, id).run();
@@ -80,7 +80,7 @@ void Store::deletePrincipal(std::int64_t id, bool registry) {
         .run();
 }
 
-void Store::setDescription(std::int64_t id, const std::string& description) {
+void SqliteStore::setDescription(std::int64_t id, const std::string& description) {
     db_.prepare("UPDATE principals SET description = ?2, updated_at = ?3 WHERE id = ?1")
         .bind(1, id)
         .bind(2, description)
@@ -88,7 +88,7 @@ void Store::setDescription(std::int64_t id, const std::string& description) {
         .run();
 }
 
-void Store::setPasswordHash(std::int64_t id, const std::string& hash) {
+void SqliteStore::setPasswordHash(std::int64_t id, const std::string& hash) {
     db_.prepare("UPDATE principals SET password_hash = ?2, password_changed_at = ?3, updated_at = ?3 WHERE id = ?1")
         .bind(1, id)
         .bind(2, hash)
@@ -96,7 +96,7 @@ void Store::setPasswordHash(std::int64_t id, const std::string& hash) {
         .run();
 }
 
-void Store::setAuthMech(std::int64_t id, const std::string& mech) {
+void SqliteStore::setAuthMech(std::int64_t id, const std::string& mech) {
     db_.prepare("UPDATE principals SET auth_mech = ?2, updated_at = ?3 WHERE id = ?1")
         .bind(1, id)
         .bind(2, mech)
@@ -104,7 +104,7 @@ void Store::setAuthMech(std::int64_t id, const std::string& mech) {
         .run();
 }
 
-void Store::setFlag(std::int64_t id, std::uint32_t flag, bool on) {
+void SqliteStore::setFlag(std::int64_t id, std::uint32_t flag, bool on) {
     // Bit arithmetic in SQL keeps the other flags whatever another session did meanwhile.
     Statement update = db_.prepare(
         on ? "UPDATE principals SET flags = flags | ?2, updated_at = ?3 WHERE id = ?1"
@@ -114,7 +114,7 @@ void Store::setFlag(std::int64_t id, std::uint32_t flag, bool on) {
 }
 
 // The comparison with ?3 uses the column's collation (NOCASE), the order of ORDER BY.
-std::vector<std::string> Store::listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
+std::vector<std::string> SqliteStore::listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
                                                const std::string& after) {
     Statement q = db_.prepare(
         by == ListBy::Id
@@ -126,7 +126,7 @@ std::vector<std::string> Store::listPrincipals(const std::string& likePattern, L
     return column(q);
 }
 
-void Store::recordLoginFailure(std::int64_t id, bool lock, std::int64_t at) {
+void SqliteStore::recordLoginFailure(std::int64_t id, bool lock, std::int64_t at) {
     Statement update = db_.prepare(
         lock ? "UPDATE principals SET failed_logins = failed_logins + 1, locked_at = ?2 WHERE id = ?1"
              : "UPDATE principals SET failed_logins = failed_logins + 1 WHERE id = ?1");
@@ -135,41 +135,41 @@ void Store::recordLoginFailure(std::int64_t id, bool lock, std::int64_t at) {
     update.run();
 }
 
-void Store::clearLoginFailures(std::int64_t id) {
+void SqliteStore::clearLoginFailures(std::int64_t id) {
     db_.prepare("UPDATE principals SET failed_logins = 0, locked_at = NULL WHERE id = ?1").bind(1, id).run();
 }
 
 // --- groups ---
 
-std::optional<Group> Store::findGroupRecord(const std::string& groupId) {
+std::optional<Group> SqliteStore::findGroupRecord(const std::string& groupId) {
     Statement q = db_.prepare(
         "SELECT id, group_id, dn, cn, description, container FROM groups WHERE group_id = ?1 AND is_group = 1");
     q.bind(1, groupId);
     return readGroup(q);
 }
 
-std::optional<Group> Store::findGroupByDn(const std::string& dn) {
+std::optional<Group> SqliteStore::findGroupByDn(const std::string& dn) {
     Statement q = db_.prepare(
         "SELECT id, group_id, dn, cn, description, container FROM groups WHERE dn = ?1 AND is_group = 1");
     q.bind(1, dn);
     return readGroup(q);
 }
 
-std::optional<std::int64_t> Store::findGroupRegistryEntry(const std::string& dn) {
+std::optional<std::int64_t> SqliteStore::findGroupRegistryEntry(const std::string& dn) {
     Statement q = db_.prepare("SELECT id FROM groups WHERE dn = ?1 AND is_group = 0");
     q.bind(1, dn);
     if (!q.step()) return std::nullopt;
     return q.integer(0);
 }
 
-bool Store::importGroup(std::int64_t id, const std::string& groupId, const std::string& container) {
+bool SqliteStore::importGroup(std::int64_t id, const std::string& groupId, const std::string& container) {
     Statement update =
         db_.prepare("UPDATE groups SET group_id = ?2, is_group = 1, container = ?3 WHERE id = ?1");
     update.bind(1, id).bind(2, groupId).bind(3, container);
     return updateUnlessTaken(db_, update);
 }
 
-void Store::deleteGroup(std::int64_t id, bool registry) {
+void SqliteStore::deleteGroup(std::int64_t id, bool registry) {
     if (registry) {
         db_.prepare("DELETE FROM groups WHERE id = ?1").bind(1, id).run();
         return;
@@ -180,11 +180,11 @@ void Store::deleteGroup(std::int64_t id, bool registry) {
         .run();
 }
 
-void Store::setGroupDescription(std::int64_t id, const std::string& description) {
+void SqliteStore::setGroupDescription(std::int64_t id, const std::string& description) {
     db_.prepare("UPDATE groups SET description = ?2 WHERE id = ?1").bind(1, id).bind(2, description).run();
 }
 
-std::vector<std::string> Store::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
+std::vector<std::string> SqliteStore::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
                                            const std::string& after) {
     Statement q = db_.prepare(
         by == ListBy::Id
@@ -196,7 +196,7 @@ std::vector<std::string> Store::listGroups(const std::string& likePattern, ListB
     return column(q);
 }
 
-bool Store::removeMember(std::int64_t groupRef, std::int64_t principalRef) {
+bool SqliteStore::removeMember(std::int64_t groupRef, std::int64_t principalRef) {
     db_.prepare("DELETE FROM memberships WHERE group_ref = ?1 AND principal_ref = ?2")
         .bind(1, groupRef)
         .bind(2, principalRef)
@@ -204,7 +204,7 @@ bool Store::removeMember(std::int64_t groupRef, std::int64_t principalRef) {
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-std::vector<std::string> Store::membersOf(std::int64_t groupRef) {
+std::vector<std::string> SqliteStore::membersOf(std::int64_t groupRef) {
     Statement q = db_.prepare(
         "SELECT p.login_id FROM memberships m JOIN principals p ON p.id = m.principal_ref"
         " WHERE m.group_ref = ?1 AND p.is_user = 1 ORDER BY p.login_id");
@@ -214,18 +214,18 @@ std::vector<std::string> Store::membersOf(std::int64_t groupRef) {
 
 // --- settings and policy ---
 
-void Store::removeSetting(const std::string& name) {
+void SqliteStore::removeSetting(const std::string& name) {
     db_.prepare("DELETE FROM settings WHERE name = ?1").bind(1, name).run();
 }
 
-std::optional<std::string> Store::userPolicy(std::int64_t principalId, const std::string& name) {
+std::optional<std::string> SqliteStore::userPolicy(std::int64_t principalId, const std::string& name) {
     Statement q = db_.prepare("SELECT value FROM user_policy WHERE principal_ref = ?1 AND name = ?2");
     q.bind(1, principalId).bind(2, name);
     if (!q.step()) return std::nullopt;
     return q.text(0);
 }
 
-void Store::setUserPolicy(std::int64_t principalId, const std::string& name, const std::string& value) {
+void SqliteStore::setUserPolicy(std::int64_t principalId, const std::string& name, const std::string& value) {
     db_.prepare(
            "INSERT INTO user_policy (principal_ref, name, value) VALUES (?1, ?2, ?3)"
            " ON CONFLICT(principal_ref, name) DO UPDATE SET value = ?3")
@@ -235,8 +235,8 @@ void Store::setUserPolicy(std::int64_t principalId, const std::string& name, con
         .run();
 }
 
-void Store::removeUserPolicy(std::int64_t principalId, const std::string& name) {
+void SqliteStore::removeUserPolicy(std::int64_t principalId, const std::string& name) {
     db_.prepare("DELETE FROM user_policy WHERE principal_ref = ?1 AND name = ?2").bind(1, principalId).bind(2, name).run();
 }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

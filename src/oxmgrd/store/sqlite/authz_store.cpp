@@ -3,11 +3,11 @@
 // statements only; where one operation serves several tables the statement is chosen from fixed
 // texts, never built from input.
 #include "oxmgrd/object_names.h"
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/sqlite/sqlite_store.h"
 
 #include <algorithm>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -97,13 +97,13 @@ const AttachSql& attachSql(PolicyKind kind) {
 
 // --- ACLs ---
 
-std::optional<std::int64_t> Store::addAcl(const std::string& name) {
+std::optional<std::int64_t> SqliteStore::addAcl(const std::string& name) {
     Statement insert = db_.prepare("INSERT INTO acls (name) VALUES (?1)");
     insert.bind(1, name);
     return insertUnlessTaken(db_, insert);
 }
 
-std::optional<Acl> Store::findAcl(const std::string& name) {
+std::optional<Acl> SqliteStore::findAcl(const std::string& name) {
     Statement q = db_.prepare("SELECT id, name, description, revision FROM acls WHERE name = ?1");
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
@@ -130,12 +130,12 @@ std::optional<Acl> Store::findAcl(const std::string& name) {
     return acl;
 }
 
-std::vector<std::string> Store::listAcls() {
+std::vector<std::string> SqliteStore::listAcls() {
     Statement q = db_.prepare("SELECT name FROM acls ORDER BY name");
     return column(q);
 }
 
-void Store::replaceAcl(std::int64_t id, const std::string& description, const std::vector<AclEntry>& entries) {
+void SqliteStore::replaceAcl(std::int64_t id, const std::string& description, const std::vector<AclEntry>& entries) {
     db_.prepare("UPDATE acls SET description = ?2, revision = revision + 1 WHERE id = ?1")
         .bind(1, id)
         .bind(2, description)
@@ -167,35 +167,35 @@ void Store::replaceAcl(std::int64_t id, const std::string& description, const st
     }
 }
 
-void Store::deleteAcl(std::int64_t id) { db_.prepare("DELETE FROM acls WHERE id = ?1").bind(1, id).run(); }
+void SqliteStore::deleteAcl(std::int64_t id) { db_.prepare("DELETE FROM acls WHERE id = ?1").bind(1, id).run(); }
 
 // --- extended attributes ---
 
-std::vector<std::string> Store::attributeNames(AttributeOwner owner, std::int64_t ownerRef) {
+std::vector<std::string> SqliteStore::attributeNames(AttributeOwner owner, std::int64_t ownerRef) {
     Statement q = db_.prepare(attributeSql(owner).names);
     q.bind(1, ownerRef);
     return column(q);
 }
 
-std::vector<std::string> Store::attributeValues(AttributeOwner owner, std::int64_t ownerRef,
+std::vector<std::string> SqliteStore::attributeValues(AttributeOwner owner, std::int64_t ownerRef,
                                                 const std::string& name) {
     Statement q = db_.prepare(attributeSql(owner).values);
     q.bind(1, ownerRef).bind(2, name);
     return column(q);
 }
 
-bool Store::addAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
+bool SqliteStore::addAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
                               const std::string& value) {
     db_.prepare(attributeSql(owner).insert).bind(1, ownerRef).bind(2, name).bind(3, value).run();
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-bool Store::deleteAttribute(AttributeOwner owner, std::int64_t ownerRef, const std::string& name) {
+bool SqliteStore::deleteAttribute(AttributeOwner owner, std::int64_t ownerRef, const std::string& name) {
     db_.prepare(attributeSql(owner).removeName).bind(1, ownerRef).bind(2, name).run();
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-bool Store::deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
+bool SqliteStore::deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
                                  const std::string& value) {
     db_.prepare(attributeSql(owner).removeValue).bind(1, ownerRef).bind(2, name).bind(3, value).run();
     return sqlite3_changes(db_.handle()) > 0;
@@ -203,28 +203,28 @@ bool Store::deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, co
 
 // --- actions ---
 
-std::optional<std::int64_t> Store::findActionGroup(const std::string& name) {
+std::optional<std::int64_t> SqliteStore::findActionGroup(const std::string& name) {
     Statement q = db_.prepare("SELECT id FROM action_groups WHERE name = ?1");
     q.bind(1, name);
     return firstId(q);
 }
 
-std::optional<std::int64_t> Store::addActionGroup(const std::string& name) {
+std::optional<std::int64_t> SqliteStore::addActionGroup(const std::string& name) {
     Statement insert = db_.prepare("INSERT INTO action_groups (name) VALUES (?1)");
     insert.bind(1, name);
     return insertUnlessTaken(db_, insert);
 }
 
-std::vector<std::string> Store::listActionGroups() {
+std::vector<std::string> SqliteStore::listActionGroups() {
     Statement q = db_.prepare("SELECT name FROM action_groups ORDER BY id");
     return column(q);
 }
 
-void Store::deleteActionGroup(std::int64_t id) {
+void SqliteStore::deleteActionGroup(std::int64_t id) {
     db_.prepare("DELETE FROM action_groups WHERE id = ?1").bind(1, id).run();
 }
 
-std::vector<Action> Store::actionsOf(std::int64_t groupRef) {
+std::vector<Action> SqliteStore::actionsOf(std::int64_t groupRef) {
     Statement q = db_.prepare("SELECT id, letter, description, type FROM actions WHERE group_ref = ?1 ORDER BY id");
     q.bind(1, groupRef);
     std::vector<Action> out;
@@ -232,28 +232,28 @@ std::vector<Action> Store::actionsOf(std::int64_t groupRef) {
     return out;
 }
 
-std::optional<std::int64_t> Store::findAction(std::int64_t groupRef, const std::string& letter) {
+std::optional<std::int64_t> SqliteStore::findAction(std::int64_t groupRef, const std::string& letter) {
     Statement q = db_.prepare("SELECT id FROM actions WHERE group_ref = ?1 AND letter = ?2");
     q.bind(1, groupRef).bind(2, letter);
     return firstId(q);
 }
 
-std::optional<std::int64_t> Store::addAction(std::int64_t groupRef, const Action& action) {
+std::optional<std::int64_t> SqliteStore::addAction(std::int64_t groupRef, const Action& action) {
     Statement insert =
         db_.prepare("INSERT INTO actions (group_ref, letter, description, type) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, groupRef).bind(2, action.letter).bind(3, action.description).bind(4, action.type);
     return insertUnlessTaken(db_, insert);
 }
 
-void Store::deleteAction(std::int64_t id) { db_.prepare("DELETE FROM actions WHERE id = ?1").bind(1, id).run(); }
+void SqliteStore::deleteAction(std::int64_t id) { db_.prepare("DELETE FROM actions WHERE id = ?1").bind(1, id).run(); }
 
-bool Store::isActionGranted(std::int64_t actionRef) {
+bool SqliteStore::isActionGranted(std::int64_t actionRef) {
     Statement q = db_.prepare("SELECT 1 FROM acl_grants WHERE action_ref = ?1 LIMIT 1");
     q.bind(1, actionRef);
     return q.step();
 }
 
-bool Store::isActionGroupGranted(std::int64_t groupRef) {
+bool SqliteStore::isActionGroupGranted(std::int64_t groupRef) {
     Statement q = db_.prepare(
         "SELECT 1 FROM acl_grants g JOIN actions a ON a.id = g.action_ref WHERE a.group_ref = ?1 LIMIT 1");
     q.bind(1, groupRef);
@@ -262,13 +262,13 @@ bool Store::isActionGroupGranted(std::int64_t groupRef) {
 
 // --- protected object policies ---
 
-std::optional<std::int64_t> Store::addPop(const std::string& name) {
+std::optional<std::int64_t> SqliteStore::addPop(const std::string& name) {
     Statement insert = db_.prepare("INSERT INTO pops (name) VALUES (?1)");
     insert.bind(1, name);
     return insertUnlessTaken(db_, insert);
 }
 
-std::optional<Pop> Store::findPop(const std::string& name) {
+std::optional<Pop> SqliteStore::findPop(const std::string& name) {
     Statement q = db_.prepare(
         "SELECT id, name, description, warn_mode, audit_level, qop, day_access, start_access, end_access,"
         " time_reference, any_other_level, revision FROM pops WHERE name = ?1");
@@ -294,12 +294,12 @@ std::optional<Pop> Store::findPop(const std::string& name) {
     return pop;
 }
 
-std::vector<std::string> Store::listPops() {
+std::vector<std::string> SqliteStore::listPops() {
     Statement q = db_.prepare("SELECT name FROM pops ORDER BY name");
     return column(q);
 }
 
-void Store::replacePop(const Pop& pop) {
+void SqliteStore::replacePop(const Pop& pop) {
     db_.prepare(
            "UPDATE pops SET description = ?2, warn_mode = ?3, audit_level = ?4, qop = ?5, day_access = ?6,"
            " start_access = ?7, end_access = ?8, time_reference = ?9, any_other_level = ?10,"
@@ -326,41 +326,41 @@ void Store::replacePop(const Pop& pop) {
     }
 }
 
-void Store::deletePop(std::int64_t id) { db_.prepare("DELETE FROM pops WHERE id = ?1").bind(1, id).run(); }
+void SqliteStore::deletePop(std::int64_t id) { db_.prepare("DELETE FROM pops WHERE id = ?1").bind(1, id).run(); }
 
 // --- rules ---
 
-std::optional<std::int64_t> Store::addRule(const AuthzRule& rule) {
+std::optional<std::int64_t> SqliteStore::addRule(const AuthzRule& rule) {
     Statement insert =
         db_.prepare("INSERT INTO authz_rules (name, description, text, reason) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, rule.name).bind(2, rule.description).bind(3, rule.text).bind(4, rule.reason);
     return insertUnlessTaken(db_, insert);
 }
 
-std::optional<AuthzRule> Store::findRule(const std::string& name) {
+std::optional<AuthzRule> SqliteStore::findRule(const std::string& name) {
     Statement q = db_.prepare("SELECT id, name, description, text, reason FROM authz_rules WHERE name = ?1");
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
     return AuthzRule{q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)};
 }
 
-std::vector<std::string> Store::listRules() {
+std::vector<std::string> SqliteStore::listRules() {
     Statement q = db_.prepare("SELECT name FROM authz_rules ORDER BY name");
     return column(q);
 }
 
-void Store::setRuleField(std::int64_t id, RuleField field, const std::string& value) {
+void SqliteStore::setRuleField(std::int64_t id, RuleField field, const std::string& value) {
     const char* sql = field == RuleField::Description ? "UPDATE authz_rules SET description = ?2 WHERE id = ?1"
                       : field == RuleField::Text      ? "UPDATE authz_rules SET text = ?2 WHERE id = ?1"
                                                       : "UPDATE authz_rules SET reason = ?2 WHERE id = ?1";
     db_.prepare(sql).bind(1, id).bind(2, value).run();
 }
 
-void Store::deleteRule(std::int64_t id) { db_.prepare("DELETE FROM authz_rules WHERE id = ?1").bind(1, id).run(); }
+void SqliteStore::deleteRule(std::int64_t id) { db_.prepare("DELETE FROM authz_rules WHERE id = ?1").bind(1, id).run(); }
 
 // --- protected objects ---
 
-std::optional<std::int64_t> Store::addObject(const NewProtectedObject& object) {
+std::optional<std::int64_t> SqliteStore::addObject(const NewProtectedObject& object) {
     Statement insert = db_.prepare(
         "INSERT INTO objects (name, parent_ref, is_space, type, description, policy_attachable)"
         " VALUES (?1, COALESCE(?2, (SELECT id FROM objects WHERE name = '/')), ?3, ?4, ?5, ?6)");
@@ -376,7 +376,7 @@ std::optional<std::int64_t> Store::addObject(const NewProtectedObject& object) {
     return insertUnlessTaken(db_, insert);
 }
 
-std::optional<ProtectedObject> Store::findObject(const std::string& name) {
+std::optional<ProtectedObject> SqliteStore::findObject(const std::string& name) {
     Statement q = db_.prepare(
         "SELECT id, name, parent_ref, is_space, type, description, policy_attachable, acl_ref, pop_ref, rule_ref"
         " FROM objects WHERE name = ?1");
@@ -397,7 +397,7 @@ std::optional<ProtectedObject> Store::findObject(const std::string& name) {
     return o;
 }
 
-void Store::attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef) {
+void SqliteStore::attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef) {
     Statement update = db_.prepare(attachSql(kind).set);
     update.bind(1, objectRef);
     if (policyRef)
@@ -407,13 +407,13 @@ void Store::attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<
     update.run();
 }
 
-std::vector<std::string> Store::objectsWith(PolicyKind kind, std::int64_t policyRef) {
+std::vector<std::string> SqliteStore::objectsWith(PolicyKind kind, std::int64_t policyRef) {
     Statement q = db_.prepare(attachSql(kind).objects);
     q.bind(1, policyRef);
     return column(q);
 }
 
-std::string Store::policyName(PolicyKind kind, std::int64_t policyRef) {
+std::string SqliteStore::policyName(PolicyKind kind, std::int64_t policyRef) {
     const char* sql = kind == PolicyKind::Acl   ? "SELECT name FROM acls WHERE id = ?1"
                       : kind == PolicyKind::Pop ? "SELECT name FROM pops WHERE id = ?1"
                                                 : "SELECT name FROM authz_rules WHERE id = ?1";
@@ -422,24 +422,24 @@ std::string Store::policyName(PolicyKind kind, std::int64_t policyRef) {
     return q.step() ? q.text(0) : std::string();
 }
 
-std::vector<std::string> Store::childObjects(std::int64_t objectRef) {
+std::vector<std::string> SqliteStore::childObjects(std::int64_t objectRef) {
     Statement q = db_.prepare("SELECT name FROM objects WHERE parent_ref = ?1 ORDER BY name");
     q.bind(1, objectRef);
     return column(q);
 }
 
-bool Store::hasChildObjects(std::int64_t objectRef) {
+bool SqliteStore::hasChildObjects(std::int64_t objectRef) {
     Statement q = db_.prepare("SELECT 1 FROM objects WHERE parent_ref = ?1 LIMIT 1");
     q.bind(1, objectRef);
     return q.step();
 }
 
-std::vector<std::string> Store::listObjectSpaces() {
+std::vector<std::string> SqliteStore::listObjectSpaces() {
     Statement q = db_.prepare("SELECT name FROM objects WHERE is_space = 1 ORDER BY name");
     return column(q);
 }
 
-void Store::updateObject(const ProtectedObject& object) {
+void SqliteStore::updateObject(const ProtectedObject& object) {
     db_.prepare("UPDATE objects SET description = ?2, type = ?3, policy_attachable = ?4 WHERE id = ?1")
         .bind(1, object.id)
         .bind(2, object.description)
@@ -449,7 +449,7 @@ void Store::updateObject(const ProtectedObject& object) {
 }
 
 // Names are rewritten in C++ rather than with substr(), which counts characters, not bytes.
-void Store::moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
+void SqliteStore::moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
                        std::int64_t newParentRef) {
     const NameRange below = namesBelow(oldName);
     Statement q = db_.prepare("SELECT id, name FROM objects WHERE name > ?1 AND name < ?2");
@@ -468,7 +468,7 @@ void Store::moveObject(std::int64_t objectRef, const std::string& oldName, const
     }
 }
 
-bool Store::objectOrBelowExists(const std::string& name) {
+bool SqliteStore::objectOrBelowExists(const std::string& name) {
     const NameRange below = namesBelow(name);
     Statement q = db_.prepare("SELECT 1 FROM objects WHERE name = ?1 OR (name > ?2 AND name < ?3) LIMIT 1");
     q.bind(1, name).bind(2, below.low).bind(3, below.high);
@@ -476,7 +476,7 @@ bool Store::objectOrBelowExists(const std::string& name) {
 }
 
 // Deepest first: parent_ref restricts row by row, and a child's name sorts after its parent's.
-std::size_t Store::deleteObjectTree(const std::string& name) {
+std::size_t SqliteStore::deleteObjectTree(const std::string& name) {
     const NameRange below = namesBelow(name);
     Statement q =
         db_.prepare("SELECT id FROM objects WHERE name = ?1 OR (name > ?2 AND name < ?3) ORDER BY name DESC");
@@ -493,12 +493,12 @@ std::size_t Store::deleteObjectTree(const std::string& name) {
 
 // --- the policy as a whole ---
 
-std::int64_t Store::policyGeneration() {
+std::int64_t SqliteStore::policyGeneration() {
     Statement q = db_.prepare("SELECT value FROM policy_generation WHERE id = 1");
     return q.step() ? q.integer(0) : 0;
 }
 
-PolicyRows Store::loadPolicy() {
+PolicyRows SqliteStore::loadPolicy() {
     PolicyRows rows;
     rows.generation = policyGeneration();
     {
@@ -561,4 +561,4 @@ PolicyRows Store::loadPolicy() {
     return rows;
 }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

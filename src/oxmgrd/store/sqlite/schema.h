@@ -3,11 +3,11 @@
 // than this server knows is refused rather than used.
 #pragma once
 
-#include "oxmgrd/sqlite_db.h"
+#include "oxmgrd/store/sqlite/sqlite_db.h"
 
 #include <span>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 struct Migration {
     int version;              // 1, 2, 3, ... without gaps
@@ -25,4 +25,4 @@ int schemaVersion(Database& db);
 // (kStoreTooNew when the store is newer than migrations, kStoreFailure otherwise).
 int migrate(Database& db, std::span<const Migration> migrations);
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

@@ -2,6 +2,8 @@
 // and a failure of any call becomes a StoreError (never a half-checked return code).
 #pragma once
 
+#include "oxmgrd/store/records.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -12,16 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace oxmgrd {
-
-class StoreError : public std::runtime_error {
-public:
-    StoreError(std::uint32_t status, const std::string& what) : std::runtime_error(what), status_(status) {}
-    std::uint32_t status() const { return status_; }
-
-private:
-    std::uint32_t status_;
-};
+namespace oxmgrd::sqlite {
 
 class Statement;
 
@@ -103,4 +96,4 @@ private:
     bool open_ = true;
 };
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

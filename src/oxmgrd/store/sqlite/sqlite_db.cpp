@@ -1,7 +1,7 @@
-#include "oxmgrd/sqlite_db.h"
+#include "oxmgrd/store/sqlite/sqlite_db.h"
 
 #include "oxmgrd/status.h"
-#include "oxmgrd/sync_counter.h"
+#include "oxmgrd/store/sqlite/sync_counter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -152,4 +152,4 @@ void Transaction::commit() {
     open_ = false;
 }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

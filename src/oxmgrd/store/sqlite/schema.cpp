@@ -1,11 +1,11 @@
-#include "oxmgrd/schema.h"
+#include "oxmgrd/store/sqlite/schema.h"
 
 #include "oxmgrd/status.h"
 
 #include <ctime>
 #include <string>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -413,4 +413,4 @@ int migrate(Database& db, std::span<const Migration> migrations) {
     return current;
 }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

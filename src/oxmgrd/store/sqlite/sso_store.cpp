@@ -1,6 +1,6 @@
-#include "oxmgrd/sso_store.h"
+#include "oxmgrd/store/sqlite/sqlite_store.h"
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -43,7 +43,7 @@ SsoCredential credentialRow(Statement& q) {
 
 }  // namespace
 
-std::optional<std::int64_t> SsoStore::addResource(SsoKind kind, const std::string& name,
+std::optional<std::int64_t> SqliteSsoStore::addResource(SsoKind kind, const std::string& name,
                                                   const std::string& description) {
     Statement insert = db_.prepare("INSERT INTO sso_resources (name, is_group, description) VALUES (?1, ?2, ?3)");
     insert.bind(1, name).bind(2, kindColumn(kind)).bind(3, description);
@@ -51,14 +51,14 @@ std::optional<std::int64_t> SsoStore::addResource(SsoKind kind, const std::strin
     return sqlite3_last_insert_rowid(db_.handle());
 }
 
-std::optional<SsoResource> SsoStore::findResource(SsoKind kind, const std::string& name) {
+std::optional<SsoResource> SqliteSsoStore::findResource(SsoKind kind, const std::string& name) {
     Statement q = db_.prepare("SELECT id, name, description FROM sso_resources WHERE is_group = ?1 AND name = ?2");
     q.bind(1, kindColumn(kind)).bind(2, name);
     if (!q.step()) return std::nullopt;
     return SsoResource{q.integer(0), kind, q.text(1), q.text(2)};
 }
 
-std::vector<std::string> SsoStore::listResources(SsoKind kind) {
+std::vector<std::string> SqliteSsoStore::listResources(SsoKind kind) {
     Statement q = db_.prepare("SELECT name FROM sso_resources WHERE is_group = ?1 ORDER BY name");
     q.bind(1, kindColumn(kind));
     std::vector<std::string> out;
@@ -66,17 +66,17 @@ std::vector<std::string> SsoStore::listResources(SsoKind kind) {
     return out;
 }
 
-void SsoStore::deleteResource(std::int64_t id) {
+void SqliteSsoStore::deleteResource(std::int64_t id) {
     db_.prepare("DELETE FROM sso_resources WHERE id = ?1").bind(1, id).run();
 }
 
-bool SsoStore::addMember(std::int64_t groupRef, std::int64_t resourceRef) {
+bool SqliteSsoStore::addMember(std::int64_t groupRef, std::int64_t resourceRef) {
     Statement insert = db_.prepare("INSERT INTO sso_group_members (group_ref, resource_ref) VALUES (?1, ?2)");
     insert.bind(1, groupRef).bind(2, resourceRef);
     return insertUnlessTaken(db_, insert);
 }
 
-bool SsoStore::removeMember(std::int64_t groupRef, std::int64_t resourceRef) {
+bool SqliteSsoStore::removeMember(std::int64_t groupRef, std::int64_t resourceRef) {
     db_.prepare("DELETE FROM sso_group_members WHERE group_ref = ?1 AND resource_ref = ?2")
         .bind(1, groupRef)
         .bind(2, resourceRef)
@@ -84,7 +84,7 @@ bool SsoStore::removeMember(std::int64_t groupRef, std::int64_t resourceRef) {
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-std::vector<std::string> SsoStore::membersOf(std::int64_t groupRef) {
+std::vector<std::string> SqliteSsoStore::membersOf(std::int64_t groupRef) {
     Statement q = db_.prepare(
         "SELECT r.name FROM sso_group_members m JOIN sso_resources r ON r.id = m.resource_ref"
         " WHERE m.group_ref = ?1 ORDER BY r.name");
@@ -94,7 +94,7 @@ std::vector<std::string> SsoStore::membersOf(std::int64_t groupRef) {
     return out;
 }
 
-bool SsoStore::addCredential(const SsoCredential& c) {
+bool SqliteSsoStore::addCredential(const SsoCredential& c) {
     Statement insert = db_.prepare(
         "INSERT INTO sso_credentials (principal_ref, resource_ref, resource_user, sealed_password)"
         " VALUES (?1, ?2, ?3, ?4)");
@@ -103,7 +103,7 @@ bool SsoStore::addCredential(const SsoCredential& c) {
     return insertUnlessTaken(db_, insert);
 }
 
-bool SsoStore::replaceCredential(const SsoCredential& c) {
+bool SqliteSsoStore::replaceCredential(const SsoCredential& c) {
     Statement update = db_.prepare(
         "UPDATE sso_credentials SET resource_user = ?3, sealed_password = ?4"
         " WHERE principal_ref = ?1 AND resource_ref = ?2");
@@ -112,7 +112,7 @@ bool SsoStore::replaceCredential(const SsoCredential& c) {
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-bool SsoStore::deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) {
+bool SqliteSsoStore::deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) {
     db_.prepare("DELETE FROM sso_credentials WHERE principal_ref = ?1 AND resource_ref = ?2")
         .bind(1, principalRef)
         .bind(2, resourceRef)
@@ -120,14 +120,14 @@ bool SsoStore::deleteCredential(std::int64_t principalRef, std::int64_t resource
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-std::optional<SsoCredential> SsoStore::findCredential(std::int64_t principalRef, std::int64_t resourceRef) {
+std::optional<SsoCredential> SqliteSsoStore::findCredential(std::int64_t principalRef, std::int64_t resourceRef) {
     Statement q = db_.prepare(OX_CREDENTIAL_SELECT " WHERE c.principal_ref = ?1 AND c.resource_ref = ?2");
     q.bind(1, principalRef).bind(2, resourceRef);
     if (!q.step()) return std::nullopt;
     return credentialRow(q);
 }
 
-std::vector<SsoCredential> SsoStore::credentialsOf(std::int64_t principalRef) {
+std::vector<SsoCredential> SqliteSsoStore::credentialsOf(std::int64_t principalRef) {
     Statement q = db_.prepare(OX_CREDENTIAL_SELECT " WHERE c.principal_ref = ?1 ORDER BY r.is_group, r.name");
     q.bind(1, principalRef);
     std::vector<SsoCredential> out;
@@ -135,4 +135,4 @@ std::vector<SsoCredential> SsoStore::credentialsOf(std::int64_t principalRef) {
     return out;
 }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite

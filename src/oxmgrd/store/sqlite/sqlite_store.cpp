@@ -1,8 +1,12 @@
-#include "oxmgrd/store.h"
+#include "oxmgrd/store/sqlite/sqlite_store.h"
+
+#include "oxmgrd/status.h"
+#include "oxmgrd/store/savepoint_sql.h"
 
 #include <ctime>
+#include <string_view>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -25,11 +29,37 @@ bool insertUnlessTaken(Database& db, Statement& insert) {
 
 }  // namespace
 
-std::unique_ptr<Store> Store::open(const std::string& path, Mode mode, std::span<const Migration> migrations) {
-    std::unique_ptr<Store> store(new Store(path, mode == Mode::Create));
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, Mode mode,
+                                               std::span<const Migration> migrations) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, mode == Mode::Create));
     migrate(store->db_, migrations);
     return store;
 }
+
+std::string SqliteStore::source() {
+    const char* file = sqlite3_db_filename(db_.handle(), "main");
+    return file ? file : "";
+}
+
+// Transaction control goes through the statement cache: every command opens one.
+void SqliteStore::begin(bool write) { db_.prepare(write ? "BEGIN IMMEDIATE" : "BEGIN").run(); }
+
+void SqliteStore::commit() { db_.prepare("COMMIT").run(); }
+
+void SqliteStore::rollback() noexcept {
+    // A failed rollback leaves SQLite to roll back when the connection closes.
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteStore::savepoint(const char* name) { db_.prepare(savepointSql("SAVEPOINT ", name).c_str()).run(); }
+
+void SqliteStore::rollbackTo(const char* name) { db_.prepare(savepointSql("ROLLBACK TO ", name).c_str()).run(); }
+
+void SqliteStore::release(const char* name) { db_.prepare(savepointSql("RELEASE ", name).c_str()).run(); }
+
+bool SqliteStore::inTransaction() { return sqlite3_get_autocommit(db_.handle()) == 0; }
+
+std::uint64_t SqliteStore::changeCount() { return static_cast<std::uint64_t>(sqlite3_total_changes64(db_.handle())); }
 
 namespace {
 
@@ -56,26 +86,26 @@ std::optional<Principal> readPrincipal(Statement& q) {
 
 }  // namespace
 
-std::optional<Principal> Store::findPrincipal(const std::string& loginId) {
+std::optional<Principal> SqliteStore::findPrincipal(const std::string& loginId) {
     Statement q = db_.prepare((std::string(kPrincipalColumns) + "login_id = ?1").c_str());
     q.bind(1, loginId);
     return readPrincipal(q);
 }
 
-std::optional<Principal> Store::findPrincipalByDn(const std::string& dn) {
+std::optional<Principal> SqliteStore::findPrincipalByDn(const std::string& dn) {
     Statement q = db_.prepare((std::string(kPrincipalColumns) + "dn = ?1").c_str());
     q.bind(1, dn);
     return readPrincipal(q);
 }
 
-std::optional<std::string> Store::passwordHash(std::int64_t principalId) {
+std::optional<std::string> SqliteStore::passwordHash(std::int64_t principalId) {
     Statement q = db_.prepare("SELECT password_hash FROM principals WHERE id = ?1");
     q.bind(1, principalId);
     if (!q.step() || q.isNull(0)) return std::nullopt;
     return q.text(0);
 }
 
-std::optional<std::int64_t> Store::addPrincipal(const NewPrincipal& p) {
+std::optional<std::int64_t> SqliteStore::addPrincipal(const NewPrincipal& p) {
     Statement insert = db_.prepare(
         "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at,"
         " password_changed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8)");
@@ -89,14 +119,14 @@ std::optional<std::int64_t> Store::addPrincipal(const NewPrincipal& p) {
     return sqlite3_last_insert_rowid(db_.handle());
 }
 
-std::optional<std::int64_t> Store::findGroup(const std::string& groupId) {
+std::optional<std::int64_t> SqliteStore::findGroup(const std::string& groupId) {
     Statement q = db_.prepare("SELECT id FROM groups WHERE group_id = ?1 AND is_group = 1");
     q.bind(1, groupId);
     if (!q.step()) return std::nullopt;
     return q.integer(0);
 }
 
-std::optional<std::int64_t> Store::addGroup(const NewGroup& g) {
+std::optional<std::int64_t> SqliteStore::addGroup(const NewGroup& g) {
     Statement insert = db_.prepare(
         "INSERT INTO groups (group_id, dn, cn, description, container, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, now());
@@ -104,13 +134,13 @@ std::optional<std::int64_t> Store::addGroup(const NewGroup& g) {
     return sqlite3_last_insert_rowid(db_.handle());
 }
 
-bool Store::addMember(std::int64_t groupRef, std::int64_t principalRef) {
+bool SqliteStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {
     Statement insert = db_.prepare("INSERT OR IGNORE INTO memberships (group_ref, principal_ref) VALUES (?1, ?2)");
     insert.bind(1, groupRef).bind(2, principalRef).run();
     return sqlite3_changes(db_.handle()) > 0;
 }
 
-bool Store::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
+bool SqliteStore::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
     Statement q = db_.prepare(
         "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref"
         " WHERE m.principal_ref = ?1 AND g.group_id = ?2 AND g.is_group = 1");
@@ -121,7 +151,7 @@ bool Store::isMemberOfAny(std::int64_t principalId, std::span<const char* const>
     return false;
 }
 
-std::vector<std::string> Store::groupsOf(std::int64_t principalId) {
+std::vector<std::string> SqliteStore::groupsOf(std::int64_t principalId) {
     Statement q = db_.prepare(
         "SELECT g.group_id FROM memberships m JOIN groups g ON g.id = m.group_ref"
         " WHERE m.principal_ref = ?1 AND g.is_group = 1 ORDER BY g.group_id");
@@ -131,18 +161,35 @@ std::vector<std::string> Store::groupsOf(std::int64_t principalId) {
     return out;
 }
 
-std::optional<std::string> Store::setting(const std::string& name) {
+std::optional<std::string> SqliteStore::setting(const std::string& name) {
     Statement q = db_.prepare("SELECT value FROM settings WHERE name = ?1");
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
     return q.text(0);
 }
 
-void Store::setSetting(const std::string& name, const std::string& value) {
+void SqliteStore::setSetting(const std::string& name, const std::string& value) {
     db_.prepare("INSERT INTO settings (name, value) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET value = ?2")
         .bind(1, name)
         .bind(2, value)
         .run();
 }
 
-}  // namespace oxmgrd
+}  // namespace oxmgrd::sqlite
+
+namespace oxmgrd::sqlite {
+
+StoreHealth inspect(const std::string& path) {
+    Database db(path, false);
+    StoreHealth health;
+    Statement check(db, "PRAGMA integrity_check");
+    while (check.step()) {
+        std::string line = check.text(0);
+        if (line != "ok" && health.faults.size() < 5) health.faults.push_back(line);
+    }
+    health.version = schemaVersion(db);
+    health.latest = storeMigrations().back().version;
+    return health;
+}
+
+}  // namespace oxmgrd::sqlite

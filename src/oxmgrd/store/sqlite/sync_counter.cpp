@@ -1,4 +1,6 @@
-#include "oxmgrd/sync_counter.h"
+#include "oxmgrd/store/sqlite/sync_counter.h"
+
+#include "oxmgrd/store/store.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace oxmgrd {
+namespace oxmgrd::sqlite {
 
 namespace {
 
@@ -128,6 +130,6 @@ const char* syncCountingVfs() {
     return counting.zName;
 }
 
-std::uint64_t storeSyncs() { return syncs.load(std::memory_order_relaxed); }
+}  // namespace oxmgrd::sqlite
 
-}  // namespace oxmgrd
+std::uint64_t oxmgrd::storeSyncs() { return oxmgrd::sqlite::syncs.load(std::memory_order_relaxed); }

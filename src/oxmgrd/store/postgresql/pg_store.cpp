@@ -1,0 +1,165 @@
+#include "oxmgrd/store/postgresql/pg_store.h"
+
+#include "oxmgrd/status.h"
+#include "oxmgrd/store/savepoint_sql.h"
+
+#include <ctime>
+#include <string_view>
+
+namespace oxmgrd::postgresql {
+
+namespace {
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+std::unique_ptr<PgStore> PgStore::open(const PgLocation& where, const std::string& schema, Mode mode) {
+    const std::string quoted = quoteIdentifier(schema);
+    std::unique_ptr<PgStore> store(new PgStore(where, schema));
+    if (mode == Mode::Create) {
+        // A new store is a new schema: one of that name already there is another store.
+        store->db_.begin(true);
+        const bool taken = store->db_.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}).rows() > 0;
+        if (!taken) store->db_.exec(("CREATE SCHEMA " + quoted).c_str());
+        store->db_.commit();
+        if (taken) throw StoreError(kStoreFailure, "the database already holds a store named " + schema);
+    }
+    useSchema(store->db_, schema, false);
+    migrate(store->db_);
+    return store;
+}
+
+std::string PgStore::source() { return "postgresql:" + schema_; }
+
+void PgStore::begin(bool write) { db_.begin(write); }
+
+void PgStore::commit() { db_.commit(); }
+
+void PgStore::rollback() noexcept { db_.rollback(); }
+
+void PgStore::savepoint(const char* name) { db_.exec(savepointSql("SAVEPOINT ", name).c_str()); }
+
+void PgStore::rollbackTo(const char* name) { db_.exec(savepointSql("ROLLBACK TO ", name).c_str()); }
+
+void PgStore::release(const char* name) { db_.exec(savepointSql("RELEASE ", name).c_str()); }
+
+bool PgStore::inTransaction() { return db_.inTransaction(); }
+
+std::uint64_t PgStore::changeCount() { return db_.totalChanges(); }
+
+namespace {
+
+constexpr const char* kPrincipalColumns =
+    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0),"
+    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND ";
+
+std::optional<Principal> readPrincipal(PgStatement& q) {
+    if (!q.step()) return std::nullopt;
+    Principal p;
+    p.id = q.integer(0);
+    p.loginId = q.text(1);
+    p.dn = q.text(2);
+    p.cn = q.text(3);
+    p.sn = q.text(4);
+    p.description = q.text(5);
+    p.flags = static_cast<std::uint32_t>(q.integer(6));
+    p.authMech = q.text(7);
+    p.passwordChangedAt = q.integer(8);
+    p.failedLogins = q.integer(9);
+    if (!q.isNull(10)) p.lockedAt = q.integer(10);
+    return p;
+}
+
+}  // namespace
+
+std::optional<Principal> PgStore::findPrincipal(const std::string& loginId) {
+    PgStatement q = db_.prepare((std::string(kPrincipalColumns) + "ox_fold(login_id) = ox_fold($1)").c_str());
+    q.bind(1, loginId);
+    return readPrincipal(q);
+}
+
+std::optional<Principal> PgStore::findPrincipalByDn(const std::string& dn) {
+    PgStatement q = db_.prepare((std::string(kPrincipalColumns) + "ox_fold(dn) = ox_fold($1)").c_str());
+    q.bind(1, dn);
+    return readPrincipal(q);
+}
+
+std::optional<std::string> PgStore::passwordHash(std::int64_t principalId) {
+    PgStatement q = db_.prepare("SELECT password_hash FROM principals WHERE id = $1");
+    q.bind(1, principalId);
+    if (!q.step() || q.isNull(0)) return std::nullopt;
+    return q.text(0);
+}
+
+std::optional<std::int64_t> PgStore::addPrincipal(const NewPrincipal& p) {
+    PgStatement insert = db_.prepare(
+        "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at,"
+        " password_changed_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8, $8) RETURNING id");
+    insert.bind(1, p.loginId).bind(2, p.dn).bind(3, p.cn).bind(4, p.sn).bind(5, p.description);
+    if (p.passwordHash.empty())
+        insert.bindNull(6);
+    else
+        insert.bind(6, p.passwordHash);
+    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, now());
+    if (!insert.runUnlessTaken() || !insert.step()) return std::nullopt;
+    return insert.integer(0);
+}
+
+std::optional<std::int64_t> PgStore::findGroup(const std::string& groupId) {
+    PgStatement q = db_.prepare("SELECT id FROM groups WHERE ox_fold(group_id) = ox_fold($1) AND is_group = 1");
+    q.bind(1, groupId);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
+}
+
+std::optional<std::int64_t> PgStore::addGroup(const NewGroup& g) {
+    PgStatement insert = db_.prepare(
+        "INSERT INTO groups (group_id, dn, cn, description, container, created_at) VALUES ($1, $2, $3, $4, $5, $6) RETURNING id");
+    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, now());
+    if (!insert.runUnlessTaken() || !insert.step()) return std::nullopt;
+    return insert.integer(0);
+}
+
+bool PgStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {
+    PgStatement insert = db_.prepare("INSERT INTO memberships (group_ref, principal_ref) VALUES ($1, $2) ON CONFLICT DO NOTHING");
+    insert.bind(1, groupRef).bind(2, principalRef).run();
+    return db_.changes() > 0;
+}
+
+bool PgStore::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
+    PgStatement q = db_.prepare(
+        "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref"
+        " WHERE m.principal_ref = $1 AND ox_fold(g.group_id) = ox_fold($2) AND g.is_group = 1");
+    for (const char* group : groupIds) {
+        q.reset();
+        if (q.bind(1, principalId).bind(2, group).step()) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> PgStore::groupsOf(std::int64_t principalId) {
+    PgStatement q = db_.prepare(
+        "SELECT g.group_id FROM memberships m JOIN groups g ON g.id = m.group_ref"
+        " WHERE m.principal_ref = $1 AND g.is_group = 1 ORDER BY ox_fold(g.group_id), g.group_id");
+    q.bind(1, principalId);
+    std::vector<std::string> out;
+    while (q.step()) out.push_back(q.text(0));
+    return out;
+}
+
+std::optional<std::string> PgStore::setting(const std::string& name) {
+    PgStatement q = db_.prepare("SELECT value FROM settings WHERE name = $1");
+    q.bind(1, name);
+    if (!q.step()) return std::nullopt;
+    return q.text(0);
+}
+
+void PgStore::setSetting(const std::string& name, const std::string& value) {
+    db_.prepare("INSERT INTO settings (name, value) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET value = excluded.value")
+        .bind(1, name)
+        .bind(2, value)
+        .run();
+}
+
+}  // namespace oxmgrd::postgresql

@@ -1,0 +1,37 @@
+// The value edits of the configuration commands, shared by the local configuration plug-in and
+// the management server (which answers cfgRemoveValue for its own file). Each works on a file
+// held in memory and returns 0 or a status with a catalogue text; nothing is half done: a refused
+// edit leaves the file as it was.
+#pragma once
+
+#include "runtime/zutil/stanza_file_properties.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oxcfgplugin {
+
+inline constexpr std::uint32_t kInvalidArgument = 0x1005B38Au;
+inline constexpr std::uint32_t kFileUnusable = 0x15E3A09Du;  // cannot be read or written
+inline constexpr std::uint32_t kEntryMissing = 0x15E3A09Eu;
+inline constexpr std::uint32_t kDataInvalid = 0x15E3A09Fu;
+inline constexpr std::uint32_t kFileFailed = 0x15E3A0A0u;
+
+// The values of stanza/key (protected ones read back in clear); kEntryMissing when the key is
+// absent.
+std::uint32_t getValues(const ZStanzaFileProperties_6_0& file, const std::string& stanza, const std::string& key,
+                        std::vector<std::string>& out);
+// Replaces the key's values (append: adds them after its existing ones); obfuscate stores them
+// protected. At least one value.
+std::uint32_t setValues(ZStanzaFileProperties_6_0& file, const std::string& stanza, const std::string& key,
+                        const std::vector<std::string>& values, bool append, bool obfuscate);
+// Without a key: the whole stanza; with a key and no values: the key; with both: those values
+// of the key (every one must be there). Values without a key are refused.
+std::uint32_t removeValues(ZStanzaFileProperties_6_0& file, const std::string& stanza, const std::string& key,
+                           const std::vector<std::string>& values);
+
+// The status for a stanza-file exception that escaped an edit, load or store.
+std::uint32_t statusOf(const std::exception& e);
+
+}  // namespace oxcfgplugin
