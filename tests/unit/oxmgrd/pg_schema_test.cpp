@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 using namespace oxmgrd;
@@ -32,15 +33,20 @@ TEST_F(PgSchema, MigratesOnceAndRefusesANewerStore) {
     // it done.
     std::vector<std::thread> servers;
     std::vector<int> versions(2, -1);
+    std::vector<std::string> errors(2);
     for (int i = 0; i < 2; ++i)
         servers.emplace_back([&, i] {
-            PgConnection db(location());
-            useSchema(db, "migrate_once", true);
-            versions[static_cast<std::size_t>(i)] = migrate(db);
+            try {
+                PgConnection db(location());
+                useSchema(db, "migrate_once", true);
+                versions[static_cast<std::size_t>(i)] = migrate(db);
+            } catch (const StoreError& e) {
+                errors[static_cast<std::size_t>(i)] = e.what();
+            }
         });
     for (std::thread& t : servers) t.join();
     const int latest = storeMigrations().back().version;
-    EXPECT_EQ(versions, std::vector<int>(2, latest));
+    EXPECT_EQ(versions, std::vector<int>(2, latest)) << errors[0] << " / " << errors[1];
 
     PgConnection db(location());
     useSchema(db, "migrate_once", false);

@@ -331,7 +331,19 @@ std::span<const Migration> storeMigrations() { return kMigrations; }
 
 void useSchema(PgConnection& db, const std::string& schema, bool create) {
     const std::string quoted = quoteIdentifier(schema);
-    if (create) db.exec(("CREATE SCHEMA IF NOT EXISTS " + quoted).c_str());
+    if (create) {
+        // Under the migration lock: two servers creating the same schema at once would otherwise
+        // race inside CREATE SCHEMA IF NOT EXISTS, and one would fail on the catalogue's index.
+        db.begin(true);
+        try {
+            db.run(kMigrationLock);
+            db.exec(("CREATE SCHEMA IF NOT EXISTS " + quoted).c_str());
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
     if (db.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}).rows() == 0)
         throw StoreError(kStoreFailure, "the database holds no store named " + schema);
     // Also after a reconnect. pg_catalog, not named, is searched first: nothing in the store's
