@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "usage:\n"
     "  oxmgrd init --data DIR [--domain NAME] [--admin USER] [--host NAME] [--port N]\n"
     "              [--password P | --password-file F]   (else the password is read from standard input)\n"
+    "              [--store postgresql://... [--store-password-file F]]   (else store.db in DIR)\n"
     "  oxmgrd serve --data DIR [--port N] [--listen ADDR]\n"
     "  oxmgrd adduser --data DIR --user NAME [--password P | --password-file F] [--admin] [--delegator]\n"
     "                 [--domain NAME]   (a secure domain's store; the groups are made when missing)\n"

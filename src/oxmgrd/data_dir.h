@@ -14,7 +14,15 @@ public:
     std::string file(const char* name) const { return root_ + "/" + name; }
 
     std::string config() const { return file("oxmgrd.conf"); }
-    std::string store() const { return file("store.db"); }
+    // The management store: store.db, or the one useStore named.
+    std::string store() const { return store_.empty() ? file("store.db") : store_; }
+    // A secure domain's store, by the name the management store recorded for it (made by the
+    // server: "NAME.HEX.db"), and where it goes when its domain is deleted with its data kept.
+    // Empty when storeFile is not such a name.
+    std::string secureStore(const std::string& storeFile) const;
+    std::string keptStore(const std::string& storeFile) const;
+    // The configuration's store setting (server_config.h): the management store's location.
+    void useStore(std::string location) { store_ = std::move(location); }
     std::string masterKey() const { return file("master.key"); }
     std::string caKdb() const { return file("ca.kdb"); }
     std::string serverKdb() const { return file("server.kdb"); }
@@ -29,6 +37,7 @@ public:
 
 private:
     std::string root_;
+    std::string store_;
 };
 
 // Names that become file names, DN parts and configuration values: 1 to 64 of [A-Za-z0-9._-@],

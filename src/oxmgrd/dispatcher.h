@@ -47,6 +47,7 @@ struct ServerIdentity {
     PasswordHashParams passwordHash{};     // how new login passwords are hashed (password-hash-iterations)
     // The store's shared write transactions (group_commit.h); none: each write commits alone.
     GroupCommit* commits = nullptr;
+    std::string configFile{};  // the server's own configuration file, which cfgRemoveValue edits; none in tools
 };
 
 // What a write works out before its transaction, so that slow work holds no lock and keeps no

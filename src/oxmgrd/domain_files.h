@@ -20,6 +20,7 @@ struct DomainFiles {
     // Reads the configuration and opens the log (the tools work without one); 0 or a status.
     std::uint32_t load(std::string& detail) {
         if (std::uint32_t status = loadServerConfig(dir.config(), config, detail)) return status;
+        dir.useStore(managementStore(dir, config));
         log.open(dir.resolve(config.logFile));
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "oxmgrd/server_log.h"
 #include "oxmgrd/session.h"
 #include "oxmgrd/status.h"
+#include "oxmgrd/store/store_location.h"
 #include "oxmgrd/version.h"
 #include "runtime/svc/trace.h"
 
@@ -147,12 +148,28 @@ void Domain::closed() {
     const int error = errno;
     // No command is waiting for this: the operator learns it from the log.
     if (identity_.log)
-        identity_.log->write("domain %s: its store %s could not be %s", printable(name()).c_str(), storePath_.c_str(),
+        identity_.log->write("domain %s: its store %s could not be %s", printable(name()).c_str(),
+                             describeStore(storePath_).c_str(),
                              removeData_ ? "removed" : "moved aside");
-    RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "disposing of %s failed (errno %d)", storePath_.c_str(), error);
+    RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "disposing of %s failed (errno %d)", describeStore(storePath_).c_str(),
+             error);
 }
 
 std::uint32_t Domain::dispose() {
+    if (isPostgresStore(storePath_)) {
+        try {
+            if (removeData_)
+                dropPostgresStore(storePath_);
+            else
+                movePostgresStore(storePath_, keptPath_);
+        } catch (const StoreError& e) {
+            RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "disposing of %s: %s", describeStore(storePath_).c_str(),
+                     e.what());
+            return e.status();
+        }
+        disposed_ = true;
+        return 0;
+    }
     const bool ok = removeData_ ? removeFiles(storePath_)
                                 : ensureDirectory(parentOf(keptPath_)) && moveFiles(storePath_, keptPath_);
     if (!ok) return kFileNotWritten;
@@ -180,7 +197,7 @@ std::shared_ptr<Domain> DomainRegistry::makeSecure(const SecureDomain& row) {
     identity.managementDomain = false;
     identity.domains = this;
     // A snapshot belongs to one store: a secure domain's decisions must never see another's.
-    return std::make_shared<Domain>(storePath(row.storeFile), keptDir() + "/" + row.storeFile, std::move(identity),
+    return std::make_shared<Domain>(storePath(row.storeFile), dir_.keptStore(row.storeFile), std::move(identity),
                                     base_.policy != nullptr);
 }
 
@@ -195,7 +212,9 @@ std::shared_ptr<Domain> DomainRegistry::resolve(const std::string& requested) {
         Transaction tx(*lookup_, false);
         row = lookup_->findDomain(requested);
     }
-    if (!row || !isStoreFileName(row->storeFile) || retiredFiles_.count(row->storeFile)) return nullptr;
+    if (!row || !isStoreFileName(row->storeFile) || storePath(row->storeFile).empty() ||
+        retiredFiles_.count(row->storeFile))
+        return nullptr;
     std::shared_ptr<Domain> domain = makeSecure(*row);
     byName_.emplace(key, domain);
     return domain;
@@ -215,28 +234,44 @@ std::string DomainRegistry::newStoreFile(const std::string& name) {
 
 std::uint32_t DomainRegistry::makeStore(const std::string& storeFile, const std::string& name,
                                         const std::string& admin, std::string_view password) {
-    if (!isStoreFileName(storeFile) || !ensureDirectory(domainsDir())) return kFileNotWritten;
+    if (!isStoreFileName(storeFile)) return kFileNotWritten;
     const std::string path = storePath(storeFile);
-    // Never another's file: only what this call made is removed on failure.
-    if (::access(path.c_str(), F_OK) == 0) return kFileNotWritten;
+    if (path.empty()) return kFileNotWritten;
+    const bool postgres = isPostgresStore(path);
+    // Never another's store: only what this call made is removed on failure (a PostgreSQL
+    // store that is already there refuses Create).
+    if (!postgres && (!ensureDirectory(domainsDir()) || ::access(path.c_str(), F_OK) == 0)) return kFileNotWritten;
+    bool made = false;
     std::uint32_t status = 0;
     try {
         std::unique_ptr<Store> store = Store::open(path, Store::Mode::Create);
+        made = true;
         status = seed(*store, name, admin, password, hash_);
     } catch (const StoreError& e) {
         RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "making the store of %s: %s", storeFile.c_str(), e.what());
         status = e.status();
     }
-    if (status) removeFiles(path);
+    if (status && (made || !postgres)) removeStore(storeFile);
     return status;
 }
 
 void DomainRegistry::removeStore(const std::string& storeFile) {
-    if (isStoreFileName(storeFile)) removeFiles(storePath(storeFile));
+    if (!isStoreFileName(storeFile)) return;
+    const std::string path = storePath(storeFile);
+    if (path.empty()) return;
+    if (!isPostgresStore(path)) {
+        removeFiles(path);
+        return;
+    }
+    try {
+        dropPostgresStore(path);
+    } catch (const StoreError& e) {
+        RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "removing the store of %s: %s", storeFile.c_str(), e.what());
+    }
 }
 
 std::uint32_t DomainRegistry::retire(const SecureDomain& row, bool removeData) {
-    if (!isStoreFileName(row.storeFile)) return kStoreFailure;
+    if (!isStoreFileName(row.storeFile) || storePath(row.storeFile).empty()) return kStoreFailure;
     const std::string key = asciiLower(row.name);
     std::lock_guard<std::mutex> lock(mu_);
     auto it = byName_.find(key);

@@ -100,8 +100,7 @@ public:
     bool isManagementName(const std::string& name) const;
 
     std::string domainsDir() const { return dir_.file("domains"); }
-    std::string keptDir() const { return domainsDir() + "/deleted"; }
-    std::string storePath(const std::string& storeFile) const { return domainsDir() + "/" + storeFile; }
+    std::string storePath(const std::string& storeFile) const { return dir_.secureStore(storeFile); }
 
     // A fresh store file name for the domain: "<name>.<16 random hex digits>.db", so that a
     // domain made again under an old name never meets the old one's files. Empty when no random
@@ -118,8 +117,8 @@ public:
     void removeStore(const std::string& storeFile);
 
     // The domain was deleted (its row is going): binds no longer find it, its sessions are
-    // refused at their next command, and its store is removed (removeData) or moved to keptDir
-    // now, or when its last connection closes. 0, or the status of doing it now.
+    // refused at their next command, and its store is removed (removeData) or moved aside
+    // (DataDir::keptStore) now, or when its last connection closes. 0, or the status of doing it now.
     std::uint32_t retire(const SecureDomain& domain, bool removeData);
 
 private:

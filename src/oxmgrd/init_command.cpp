@@ -8,7 +8,9 @@
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/server_config.h"
 #include "oxmgrd/status.h"
+#include "oxmgrd/store/postgresql/pg_connection.h"
 #include "oxmgrd/store/store.h"
+#include "oxmgrd/store/store_location.h"
 #include "oxmgrd/version.h"
 
 #include <arpa/inet.h>
@@ -150,6 +152,19 @@ int runInit(const Options& o) {
     if (!isIpAddress(host) && !isHostName(host)) return reportUsage("--host: a host name or an IP address");
     std::optional<std::uint64_t> port = parseNumber(o.get("port", "7135"), 1, 65535);
     if (!port) return reportUsage("--port: 1 to 65535");
+    // Checked before anything is made: a connection string never carries the password.
+    if (o.has("store")) {
+        bool refused = !namesPostgres(o.get("store"));
+        try {
+            if (!refused) postgresql::checkConnectionString(o.get("store"));
+        } catch (const StoreError&) {
+            refused = true;
+        }
+        if (refused)
+            return reportUsage("--store: a postgresql:// URI or libpq keyword string without a password "
+                               "(give it with --store-password-file or in ~/.pgpass)");
+    }
+    if (o.has("store-password-file") && !o.has("store")) return reportUsage("--store-password-file: only with --store");
 
     std::string password, detail;
     if (std::uint32_t status = readPassword(o, password, detail)) return reportFailure(status, detail);
@@ -162,7 +177,7 @@ int runInit(const Options& o) {
     if (std::uint32_t status = prepareDirectory(given, created, detail)) return reportFailure(status, detail);
     Undo undo(given, created);
     std::error_code ec;
-    const DataDir dir(fs::canonical(given, ec).string());
+    DataDir dir(fs::canonical(given, ec).string());
     if (ec) return reportFailure(kFileNotWritten, given);
 
     std::vector<std::string> dnsNames, ips;
@@ -176,6 +191,10 @@ int runInit(const Options& o) {
     ServerConfig config;
     config.domain = domain;
     config.port = static_cast<std::uint16_t>(*port);
+    config.store = o.get("store");
+    config.storePasswordFile = o.get("store-password-file");
+    dir.useStore(managementStore(dir, config));
+    bool storeMade = false;
     const std::string clientKdb = dir.clientKdb(admin);
     struct Step {
         const char* what;
@@ -186,6 +205,7 @@ int runInit(const Options& o) {
         if (auto s = ca.writeServerKeys(dir, dnsNames, ips)) return {"server key database", s};
         if (auto s = masterKey.create(dir.masterKey())) return {"master key", s};
         if (auto s = createStore(dir, domain, admin, hash)) return {"store", s};
+        storeMade = true;
         if (auto s = writeServerConfig(dir.config(), config)) return {"oxmgrd.conf", s};
         if (::mkdir(dir.clientDir().c_str(), 0700) != 0) return {"client directory", kFileNotWritten};
         if (auto s = ca.writeClientKeys(dir, admin)) return {"client key database", s};
@@ -195,7 +215,16 @@ int runInit(const Options& o) {
         return {nullptr, 0};
     };
     Step failed = run();
-    if (failed.status) return reportFailure(failed.status, std::string("creating the ") + failed.what);
+    if (failed.status) {
+        if (storeMade && isPostgresStore(dir.store())) {
+            try {
+                dropPostgresStore(dir.store());
+            } catch (const StoreError&) {
+                // Reported below with the step that failed; the schema is left for the operator.
+            }
+        }
+        return reportFailure(failed.status, std::string("creating the ") + failed.what);
+    }
     undo.keep();
     const std::string userConfig = o.has("user-config") ? installUserConfig(dir.clientRvConf()) : std::string();
 
@@ -207,11 +236,12 @@ int runInit(const Options& o) {
         "  ca.kdb, ca.sth          the domain's certificate authority (its private key: keep it safe)\n"
         "  server.kdb, server.sth  \"%s\" certificate for %s, trusting \"%s\"\n"
         "  master.key              the key that signs delegated credentials\n"
-        "  store.db                the policy store: administrator \"%s\" in group \"%s\"; group \"%s\"\n"
+        "  %-23s the policy store: administrator \"%s\" in group \"%s\"; group \"%s\"\n"
         "  oxmgrd.conf             listens on %s:%u, logs to %s\n"
         "  client/%s.kdb, .sth, client/rv.conf  the client kit of \"%s\"\n"
         "Start the server with: oxmgrd serve --data %s\n%s",
-        domain.c_str(), dir.root().c_str(), kServerLabel, names.c_str(), kCaLabel, admin.c_str(),
+        domain.c_str(), dir.root().c_str(), kServerLabel, names.c_str(), kCaLabel,
+        config.store.empty() ? "store.db" : "PostgreSQL", admin.c_str(),
         kAdministratorsGroup, kDelegatorsGroup, config.listenAddress.c_str(), static_cast<unsigned>(config.port),
         config.logFile.c_str(), admin.c_str(), admin.c_str(), dir.root().c_str(), userConfig.c_str());
     return 0;

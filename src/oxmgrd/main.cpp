@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     bool parsed = false;
     int (*run)(const Options&) = nullptr;
     if (command == "init") {
-        parsed = options.parse(argc, argv, 2, {"data", "domain", "admin", "password", "password-file", "host", "port"},
+        parsed = options.parse(argc, argv, 2,
+                               {"data", "domain", "admin", "password", "password-file", "host", "port", "store",
+                                "store-password-file"},
                                {"user-config"}, error);
         run = runInit;
     } else if (command == "serve") {

@@ -10,6 +10,7 @@
 #include "oxmgrd/server_config.h"
 #include "oxmgrd/service.h"
 #include "oxmgrd/store/store.h"
+#include "oxmgrd/store/store_location.h"
 #include "oxmgrd/status.h"
 #include "runtime/ikm/keydb.h"
 #include "runtime/svc/catalog.h"
@@ -80,10 +81,11 @@ bool checkPrivate(Findings& f, const std::string& path, bool directory, bool req
     return true;
 }
 
-void checkStore(Findings& f, const std::string& path) {
-    if (!checkPrivate(f, path, false)) return;
+void checkStore(Findings& f, const std::string& location) {
+    const std::string path = describeStore(location);
+    if (!isPostgresStore(location) && !checkPrivate(f, path, false)) return;
     try {
-        const StoreHealth health = inspectStore(path);
+        const StoreHealth health = inspectStore(location);
         const std::vector<std::string>& faults = health.faults;
         for (const std::string& fault : faults) f.problem(path + ": " + fault);
         const int version = health.version;
@@ -134,7 +136,11 @@ std::uint32_t DomainFiles::findStore(const std::string& domain, std::string& pat
             detail = domain;
             return kDomainUnknown;
         }
-        path = dir.file("domains") + "/" + row->storeFile;
+        path = dir.secureStore(row->storeFile);
+        if (path.empty()) {
+            detail = domain;
+            return kDomainUnknown;
+        }
         name = row->name;
         return 0;
     } catch (const StoreError& e) {
@@ -189,7 +195,7 @@ int runStatus(const Options& o) {
 }
 
 int runCheck(const Options& o) {
-    const DataDir dir(o.get("data"));
+    DataDir dir(o.get("data"));
     Findings f(o.flag("quiet"));
     if (!checkPrivate(f, dir.root(), true)) return reportFailure(kCheckFailed, dir.root());
 
@@ -201,6 +207,7 @@ int runCheck(const Options& o) {
         else
             f.ok(dir.config() + ": domain " + config.domain + ", listens on " + config.listenAddress + ":" +
                  std::to_string(config.port));
+        dir.useStore(managementStore(dir, config));
     }
     MasterKey key;
     if (checkPrivate(f, dir.masterKey(), false)) {

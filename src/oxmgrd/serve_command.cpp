@@ -104,10 +104,11 @@ std::string makeDecoyHash(const PasswordHashParams& params) {
 }  // namespace
 
 int runServe(const Options& o) {
-    const DataDir dir(o.get("data"));
+    DataDir dir(o.get("data"));
     ServerConfig config;
     std::string detail;
     if (std::uint32_t status = loadServerConfig(dir.config(), config, detail)) return reportFailure(status, detail);
+    dir.useStore(managementStore(dir, config));
     if (o.has("port")) {
         std::optional<std::uint64_t> port = parseNumber(o.get("port"), 0, 65535);
         if (!port) return reportUsage("--port: 0 (any free port) to 65535");
@@ -156,6 +157,7 @@ int runServe(const Options& o) {
     context.storePath = dir.store();
     PolicyCache policy;
     context.identity = {config.domain, kServerVersion, &log, &policy};
+    context.identity.configFile = dir.config();
     context.identity.listLimit = config.listLimit;
     context.identity.auditRetentionDays = config.auditRetentionDays;
     context.identity.passwordHash.iterations = config.passwordHashIterations;

@@ -3,12 +3,13 @@
 #include "oxmgrd/data_dir.h"
 #include "oxmgrd/credentials.h"
 #include "oxmgrd/status.h"
+#include "oxmgrd/store/postgresql/pg_connection.h"
+#include "oxmgrd/store/store_location.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_file_properties.h"
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 #include <strings.h>
 
 namespace oxmgrd {
@@ -21,9 +22,6 @@ constexpr std::uint32_t kEntryMissing = 0x15E3A09Eu;
 bool equalsIgnoringCase(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
-
-std::mutex g_inUseMutex;
-std::string g_inUse;  // guarded by g_inUseMutex
 
 // The settings that fall back to a default when their key goes.
 constexpr const char* kRemovable[] = {"listen-address", "port", "log-file", "worker-threads", "read-timeout",
@@ -108,22 +106,25 @@ std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::
     r.number("bind-throttle-window", 1, 86400, next.bindThrottleWindowSec);
     r.number("audit-retention", 0, 36500, next.auditRetentionDays);
     r.number("password-hash-iterations", kMinIterations, kMaxIterations, next.passwordHashIterations);
+    r.text("store", next.store);
+    r.text("store-password-file", next.storePasswordFile);
     if (r.ok() && !isValidName(next.domain)) r.fail("domain");
+    if (r.ok() && !next.store.empty()) {
+        // Checked now so that a password in the string is refused before anything uses it.
+        try {
+            if (!namesPostgres(next.store)) r.fail("store");
+            else postgresql::checkConnectionString(next.store);
+        } catch (const StoreError&) {
+            r.fail("store");
+        }
+    }
+    if (r.ok() && next.store.empty() && !next.storePasswordFile.empty()) r.fail("store-password-file");
     if (!r.ok()) {
         error = path + ": " + error;
         return kConfigInvalid;
     }
     out = std::move(next);
-    {
-        std::lock_guard<std::mutex> hold(g_inUseMutex);
-        g_inUse = path;
-    }
     return 0;
-}
-
-std::string configFileInUse() {
-    std::lock_guard<std::mutex> hold(g_inUseMutex);
-    return g_inUse;
 }
 
 std::uint32_t removeServerConfigValue(const std::string& path, const std::string& stanza, const std::string& key,
@@ -151,6 +152,13 @@ std::uint32_t removeServerConfigValue(const std::string& path, const std::string
     return 0;
 }
 
+std::string managementStore(const DataDir& dir, const ServerConfig& config) {
+    if (config.store.empty()) return {};
+    const std::string passwordFile =
+        config.storePasswordFile.empty() ? std::string() : dir.resolve(config.storePasswordFile);
+    return postgresStore(config.store, passwordFile, "management");
+}
+
 std::uint32_t writeServerConfig(const std::string& path, const ServerConfig& c) {
     try {
         ZStanzaFileProperties_6_0 file;
@@ -164,6 +172,8 @@ std::uint32_t writeServerConfig(const std::string& path, const ServerConfig& c) 
         file.setValue(kStanza, "worker-threads", std::to_string(c.workerThreads).c_str());
         file.setValue(kStanza, "read-timeout", std::to_string(c.readTimeoutSec).c_str());
         file.setValue(kStanza, "credential-lifetime", std::to_string(c.credentialLifetimeSec).c_str());
+        if (!c.store.empty()) file.setValue(kStanza, "store", c.store.c_str());
+        if (!c.storePasswordFile.empty()) file.setValue(kStanza, "store-password-file", c.storePasswordFile.c_str());
         file.store(path.c_str());
     } catch (const ZException_6_0&) {
         return kFileNotWritten;

@@ -19,9 +19,15 @@
 // credential-lifetime: the default lifetime, in seconds, of the credentials `oxmgrd credential`
 // mints.
 // audit-retention: days the audit trail keeps a record (0: for ever).
+// store: where the domain's data is: absent, store.db in the data directory (SQLite); a
+// postgresql:// URI or a libpq keyword string, a PostgreSQL database, which holds the management
+// store and each secure domain's as schemas. It never holds the password (one that does is
+// refused): store-password-file names a file of mode 0600 whose first line is it, else libpq
+// finds it in its own password file (~/.pgpass, PGPASSFILE).
 // Values not in the file keep their defaults; a value out of range refuses the whole file.
 #pragma once
 
+#include "oxmgrd/data_dir.h"
 #include "oxmgrd/password_hash.h"
 
 #include <cstdint>
@@ -53,16 +59,18 @@ struct ServerConfig {
     std::uint32_t auditRetentionDays = 90;
     // The cost of the login passwords hashed from now on (stored hashes keep their own).
     unsigned passwordHashIterations = PasswordHashParams{}.iterations;
+    std::string store;              // empty: store.db
+    std::string storePasswordFile;  // empty: libpq's password file
 };
 
 // 0 or kConfigInvalid; error names the file and the key at fault.
 std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::string& error);
+// The management store's location the configuration names, for DataDir::useStore: empty for the
+// data directory's store.db.
+std::string managementStore(const DataDir& dir, const ServerConfig& config);
+
 // 0 or kFileNotWritten.
 std::uint32_t writeServerConfig(const std::string& path, const ServerConfig& config);
-
-// The file the last successful loadServerConfig read: the one this process's settings came from
-// (empty before). cfgRemoveValue edits it.
-std::string configFileInUse();
 
 // cfgRemoveValue on the server's own file: removes one key of [oxmgrd] (with values, only when
 // they are the key's value), so that the setting returns to its default at the next start.

@@ -170,8 +170,8 @@ void renew(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
 
 // cfgRemoveValue sent here edits this server's own configuration file, whatever file name the
 // client sent (a client names the file as it knows it); the change takes effect at the next start.
-void removeValue(CommandContext&, const RVObject& request, NamesResponse& reply) {
-    if (std::uint32_t status = removeServerConfigValue(configFileInUse(), textOf(request, oxattr::kStanza),
+void removeValue(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    if (std::uint32_t status = removeServerConfigValue(ctx.server.configFile, textOf(request, oxattr::kStanza),
                                                        textOf(request, oxattr::kKey),
                                                        textsOf(request, oxattr::kValue)))
         reply.addMsg(status);

@@ -5,7 +5,6 @@
 #include "live_server.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <ctime>
 #include <fstream>
@@ -92,28 +91,9 @@ protected:
     }
 
     // Runs sql on the server's store (a second connection, as another process would).
-    void sql(const std::string& text) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((server_.dataDir() + "/store.db").c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 10000);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
+    void sql(const std::string& text) { EXPECT_EQ(server_.storeSql(text), ""); }
     long long count(const std::string& where) {
-        sqlite3* db = nullptr;
-        long long n = -1;
-        if (sqlite3_open((server_.dataDir() + "/store.db").c_str(), &db) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 10000);
-            sqlite3_stmt* q = nullptr;
-            const std::string text = "SELECT COUNT(*) FROM audit_records WHERE " + where;
-            if (sqlite3_prepare_v2(db, text.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
-                n = sqlite3_column_int64(q, 0);
-            sqlite3_finalize(q);
-        }
-        sqlite3_close(db);
-        return n;
+        return server_.storeNumber("SELECT COUNT(*) FROM audit_records WHERE " + where);
     }
 
     LiveServer server_;
@@ -170,8 +150,8 @@ TEST_F(AuditTrail, ChangesRefusalsAndRefusedLoginsAreRecordedAndNoPasswordReache
     EXPECT_GT(std::stoll(records[0].at("id")), std::stoll(records[1].at("id")));
 
     // Every byte the store has on disk, the write-ahead log included, and the server's log.
-    const std::string files = bytesOf(server_.dataDir() + "/store.db") + bytesOf(server_.dataDir() + "/store.db-wal") +
-                              bytesOf(server_.logFile());
+    std::string files = bytesOf(server_.logFile());
+    for (const std::string& file : server_.storeFiles()) files += bytesOf(file);
     ASSERT_NE(files.find("resourceCredCreate"), std::string::npos);  // the records are there to search
     for (const std::string& password : passwords) EXPECT_EQ(files.find(password), std::string::npos) << password;
 }
@@ -225,7 +205,7 @@ TEST_F(AuditTrail, RecordsPastTheRetentionArePrunedAtStartAndAsNewOnesAreWritten
     const std::string old = std::to_string(now - 3 * 86400), recent = std::to_string(now - 86400);
     auto insert = [&](const std::string& at, int rows, const std::string& object) {
         sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
-            ") INSERT INTO audit_records (at, user, address, command, object, ok, status)"
+            ") INSERT INTO audit_records (at, \"user\", address, command, object, ok, status)"
             " SELECT " + at + ", 'someone', '192.0.2.1', 'userCreate', '" + object + "', 1, 0 FROM n");
     };
     insert(old, 250, "expired");

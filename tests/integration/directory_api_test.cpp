@@ -475,7 +475,11 @@ TEST_F(DirectoryApi, ConcurrentWritesAreEachSyncedBeforeTheirReply) {
     EXPECT_EQ(writes, static_cast<unsigned long>(kContexts * kWrites) + ownWrites + 1);
     EXPECT_GE(commits, 1u);
     EXPECT_LE(commits, writes);
-    EXPECT_GE(syncs, commits) << "a commit acknowledged without a sync";
+    // On PostgreSQL the database has flushed a commit before it answers (synchronous_commit): the
+    // server syncs no file of its own.
+    if (!onPostgres()) {
+        EXPECT_GE(syncs, commits) << "a commit acknowledged without a sync";
+    }
 }
 
 // A password hash, slow by design, is made before the write transaction: another session's write

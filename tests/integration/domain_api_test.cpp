@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace oxmgrd_it;
@@ -168,16 +170,31 @@ TEST_F(DomainApi, ListShowAndDescribe) {
 TEST_F(DomainApi, DeleteRemovesOrKeepsTheRegistryDataAndEndsTheDomainsSessions) {
     ASSERT_EQ(create(admin_, "Keep", "keep_admin", "Keep-pass-1"), 0u);
     ASSERT_EQ(create(admin_, "Drop", "drop_admin", "Drop-pass-1"), 0u);
-    EXPECT_TRUE(anyStartsWith(files("domains"), "Keep."));
-    EXPECT_TRUE(anyStartsWith(files("domains"), "Drop."));
+    // On PostgreSQL a store is a schema named by its random part: live (domain_) and kept
+    // (deleted_) stores are counted there.
+    const auto schemas = [&](const char* prefix) {
+        return server_->storeNumber(std::string("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE '") + prefix +
+                                    "\\_%'");
+    };
+    if (onPostgres()) {
+        EXPECT_EQ(schemas("domain"), 2);
+    } else {
+        EXPECT_TRUE(anyStartsWith(files("domains"), "Keep."));
+        EXPECT_TRUE(anyStartsWith(files("domains"), "Drop."));
+    }
     unsigned status = 0;
     oxadmin_context kept = login("keep_admin", "Keep-pass-1", "Keep", status);
     ASSERT_NE(kept, nullptr) << std::hex << status;
 
     EXPECT_EQ(remove(admin_, "Keep", false), 0u);
     EXPECT_EQ(remove(admin_, "Drop", true), 0u);
-    EXPECT_FALSE(anyStartsWith(files("domains"), "Drop."));
-    EXPECT_FALSE(anyStartsWith(files("domains/deleted"), "Drop."));
+    if (onPostgres()) {
+        EXPECT_EQ(schemas("domain"), 1);  // Keep's, while its session lasts
+        EXPECT_EQ(schemas("deleted"), 0);
+    } else {
+        EXPECT_FALSE(anyStartsWith(files("domains"), "Drop."));
+        EXPECT_FALSE(anyStartsWith(files("domains/deleted"), "Drop."));
+    }
 
     // The session still in Keep is told at its next command; its store is then kept aside.
     unsigned registry = 0;
@@ -185,8 +202,16 @@ TEST_F(DomainApi, DeleteRemovesOrKeepsTheRegistryDataAndEndsTheDomainsSessions) 
     EXPECT_EQ(codeOf(oxadmin_context_getuserreg(kept, &registry, &rsp), rsp), kDomainDeleted);
     EXPECT_EQ(codeOf(oxadmin_context_getuserreg(kept, &registry, &rsp), rsp), kDomainDeleted);
     logout(kept);
-    EXPECT_FALSE(anyStartsWith(files("domains"), "Keep."));
-    EXPECT_TRUE(anyStartsWith(files("domains/deleted"), "Keep."));
+    if (onPostgres()) {
+        // The server disposes of the store once the session's connection has closed.
+        for (int i = 0; i < 100 && schemas("domain") != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(schemas("domain"), 0);
+        EXPECT_EQ(schemas("deleted"), 1);
+    } else {
+        EXPECT_FALSE(anyStartsWith(files("domains"), "Keep."));
+        EXPECT_TRUE(anyStartsWith(files("domains/deleted"), "Keep."));
+    }
 
     EXPECT_EQ(loginStatus("keep_admin", "Keep-pass-1", "Keep"), kDomainUnknown);
     EXPECT_EQ(remove(admin_, "Keep", false), kDomainUnknown);
@@ -209,7 +234,9 @@ TEST_F(DomainApi, UnknownDomainsAndBadNamesAreRefused) {
     EXPECT_EQ(files("domains"), before);
     EXPECT_FALSE(fs::exists(server_->dataDir() + "/evil"));
     EXPECT_FALSE(fs::exists(server_->dataDir() + "/evil.db"));
-    EXPECT_TRUE(fs::exists(server_->dataDir() + "/store.db"));
+    if (!onPostgres()) {
+        EXPECT_TRUE(fs::exists(server_->dataDir() + "/store.db"));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -104,21 +106,50 @@ ToolRun runProgram(const std::string& program, const std::vector<std::string>& a
     return run;
 }
 
-LiveServer::LiveServer() {
+const StoreHooks*& storeHooks() {
+    static const StoreHooks* hooks = nullptr;
+    return hooks;
+}
+
+bool onPostgres() {
+    const char* store = std::getenv("OXADMIN_TEST_STORE");
+    return store && std::string_view(store) == "postgresql";
+}
+
+bool LiveServer::makeTempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "oxmgrd-it.XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) {
         error_ = "no temporary directory";
-        return;
+        return false;
     }
     tempDir_ = tmpl;
     dataDir_ = tempDir_ + "/data";
-    if (init()) start();
+    return true;
+}
+
+LiveServer::LiveServer() {
+    if (makeTempDir() && init()) start();
+}
+
+LiveServer::LiveServer(SameStoreAs sibling) {
+    if (!makeTempDir()) return;
+    std::error_code ec;
+    std::filesystem::copy(sibling.other.dataDir(), dataDir_, std::filesystem::copy_options::recursive, ec);
+    // What belongs to the running instance stays with it.
+    for (const char* own : {"oxmgrd.pid", "oxmgrd.port", "oxmgrd.log"})
+        std::filesystem::remove(dataDir_ + "/" + own, ec);
+    if (ec) {
+        error_ = "cannot copy " + sibling.other.dataDir() + ": " + ec.message();
+        return;
+    }
+    start();
 }
 
 LiveServer::~LiveServer() {
     if (pid_ > 0) stop();
     std::error_code ec;
     if (!tempDir_.empty()) std::filesystem::remove_all(tempDir_, ec);
+    if (!database_.empty() && storeHooks()) storeHooks()->dropDatabase(database_);
 }
 
 std::string LiveServer::writeSecret(const std::string& name, const std::string& text) {
@@ -134,7 +165,19 @@ std::string LiveServer::writeSecret(const std::string& name, const std::string& 
 
 bool LiveServer::init() {
     const std::string pwFile = writeSecret("admin.pw", adminPassword_ + "\n");
-    ToolRun r = runOxmgrd({"init", "--data", dataDir_, "--admin", admin_, "--password-file", pwFile});
+    std::vector<std::string> args{"init", "--data", dataDir_, "--admin", admin_, "--password-file", pwFile};
+    if (onPostgres()) {
+        if (!storeHooks()) {
+            error_ = "this program serves from store.db only";
+            return false;
+        }
+        std::string error;
+        if (!storeHooks()->makeDatabase(database_, args, error)) {
+            error_ = error;
+            return false;
+        }
+    }
+    ToolRun r = runOxmgrd(args);
     if (r.exitStatus != 0) error_ = "oxmgrd init failed (" + std::to_string(r.exitStatus) + "): " + r.output;
     return r.exitStatus == 0;
 }

@@ -2,6 +2,10 @@
 // administrator password, then `oxmgrd serve --port 0` as a child process, found by the
 // "listening" line it prints. The destructor stops the server with SIGTERM (SIGKILL after a
 // bounded wait) and removes the directory: no process or file is left behind.
+//
+// With OXADMIN_TEST_STORE=postgresql in the environment the domain's store is a fresh database
+// of a private PostgreSQL cluster (support/pg_cluster.h), one for the whole test program;
+// otherwise it is store.db in the data directory.
 #pragma once
 
 #include <sys/types.h>
@@ -25,10 +29,29 @@ ToolRun runOxmgrd(const std::vector<std::string>& args, std::chrono::seconds lim
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& args,
                    std::chrono::seconds limit = std::chrono::seconds(60));
 
+// Whether the servers of this run keep their store in PostgreSQL (OXADMIN_TEST_STORE).
+bool onPostgres();
+
+// The PostgreSQL side of LiveServer, which live_store.cpp registers: only the integration suite
+// links it (and libpq); other programs using LiveServer serve from store.db.
+struct StoreHooks {
+    // A fresh database for one server: its name, and init's arguments that choose it; false
+    // with error.
+    bool (*makeDatabase)(std::string& name, std::vector<std::string>& initArgs, std::string& error);
+    void (*dropDatabase)(const std::string& name);
+};
+const StoreHooks*& storeHooks();
+
 class LiveServer {
 public:
     // Makes the domain and starts the server; check ok() (and error()) before use.
     LiveServer();
+    // A second server of other's domain: a copy of its data directory (keys, configuration),
+    // serving the same PostgreSQL store from a port of its own.
+    struct SameStoreAs {
+        const LiveServer& other;
+    };
+    explicit LiveServer(SameStoreAs sibling);
     ~LiveServer();
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
@@ -62,14 +85,26 @@ public:
     bool restart();
 
     std::string readFile(const std::string& path) const;
+    // The store calls below are defined by live_store.cpp.
+    // Runs sql on the management store, as another process would (the server running or not):
+    // store.db, or the domain's PostgreSQL database. Empty, or the error.
+    std::string storeSql(const std::string& sql) const;
+    // The files the store's data reaches disk in: store.db and its write-ahead log, or every file
+    // of the PostgreSQL cluster's data directory (its tables and WAL).
+    std::vector<std::string> storeFiles() const;
+    // What query (one row, one integer column) gives on the management store; -1 on an error.
+    long long storeNumber(const std::string& query) const;
 
 private:
     bool init();
     bool start();
     std::string writeSecret(const std::string& name, const std::string& text);
 
+    bool makeTempDir();
+
     std::string tempDir_;
     std::string dataDir_;
+    std::string database_;  // on PostgreSQL: the database this server's domain made
     std::string admin_ = "sec_master";
     std::string adminPassword_ = "Adm1n-pass-phrase";
     std::uint16_t port_ = 0;

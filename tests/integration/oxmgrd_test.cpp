@@ -262,8 +262,10 @@ TEST(OxmgrdInit, MakesAPrivateDomainOnceAndNeverWritesThePasswordInClear) {
     struct stat st {};
     ASSERT_EQ(::stat(server.dataDir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    for (const char* name : {"ca.kdb", "ca.sth", "server.kdb", "server.sth", "master.key", "store.db", "oxmgrd.conf",
-                             "client/sec_master.kdb", "client/sec_master.sth", "client/rv.conf"}) {
+    std::vector<std::string> names{"ca.kdb", "ca.sth", "server.kdb", "server.sth", "master.key", "oxmgrd.conf",
+                                   "client/sec_master.kdb", "client/sec_master.sth", "client/rv.conf"};
+    if (!onPostgres()) names.push_back("store.db");
+    for (const std::string& name : names) {
         const std::string path = server.dataDir() + "/" + name;
         ASSERT_EQ(::stat(path.c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 077, 0u) << name << " is open to group or others";
@@ -273,6 +275,8 @@ TEST(OxmgrdInit, MakesAPrivateDomainOnceAndNeverWritesThePasswordInClear) {
         EXPECT_EQ(server.readFile(entry.path().string()).find(server.adminPassword()), std::string::npos)
             << entry.path();
     }
+    for (const std::string& file : server.storeFiles())
+        EXPECT_EQ(server.readFile(file).find(server.adminPassword()), std::string::npos) << file;
 
     ToolRun again = runOxmgrd({"init", "--data", server.dataDir(), "--password", "another-one"});
     EXPECT_EQ(again.exitStatus, 1);

@@ -7,7 +7,6 @@
 #include <oxadmin/azn.h>
 #include <oxadmin/oxadmin.h>
 
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -212,11 +211,7 @@ TEST_F(SafetyRails, TheOperatorRecoversOffline) {
     closeContext(admin_);
     admin_ = nullptr;
     ASSERT_EQ(server_.stop(), 0);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((server_.dataDir() + "/store.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM groups WHERE group_id = 'administrators'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    EXPECT_EQ(server_.storeSql("DELETE FROM groups WHERE group_id = 'administrators'"), "");
     r = runOxmgrd({"adduser", "--data", server_.dataDir(), "--user", "rescuer", "--password", kPassword, "--admin"});
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_NE(r.output.find("made the missing group administrators"), std::string::npos) << r.output;

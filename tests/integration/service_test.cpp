@@ -89,13 +89,17 @@ TEST(OxmgrdService, CheckFindsWhatWouldKeepTheServerFromStarting) {
     const std::string dir = server.dataDir();
     ToolRun check = runOxmgrd({"check", "--data", dir});
     EXPECT_EQ(check.exitStatus, 0) << check.output;
-    EXPECT_NE(check.output.find("store.db: integrity ok, schema "), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find(onPostgres() ? "schema management of PostgreSQL database " : "store.db"),
+              std::string::npos)
+        << check.output;
+    EXPECT_NE(check.output.find(": integrity ok, schema "), std::string::npos) << check.output;
     EXPECT_EQ(runOxmgrd({"check", "--data", dir, "--quiet"}).output, "");
     EXPECT_EQ(server.stop(), 0);
 
-    // A key file opened to the group, and a store whose pages were overwritten.
+    // A key file opened to the group, and a store whose pages were overwritten (the database
+    // guards its own pages: on PostgreSQL the key file alone).
     ASSERT_EQ(::chmod((dir + "/server.sth").c_str(), 0640), 0);
-    {
+    if (!onPostgres()) {
         std::FILE* store = std::fopen((dir + "/store.db").c_str(), "r+b");
         ASSERT_NE(store, nullptr);
         std::fseek(store, 4096, SEEK_SET);
@@ -107,8 +111,10 @@ TEST(OxmgrdService, CheckFindsWhatWouldKeepTheServerFromStarting) {
     EXPECT_EQ(check.exitStatus, 1) << check.output;
     EXPECT_NE(check.output.find("problem: " + dir + "/server.sth has mode 0640, give it 0600"), std::string::npos)
         << check.output;
-    EXPECT_NE(check.output.find("problem: " + dir + "/store.db"), std::string::npos) << check.output;
-    EXPECT_NE(check.output.find("(0x15E40061)"), std::string::npos) << check.output;
+    if (!onPostgres()) {
+        EXPECT_NE(check.output.find("problem: " + dir + "/store.db"), std::string::npos) << check.output;
+        EXPECT_NE(check.output.find("(0x15E40061)"), std::string::npos) << check.output;
+    }
     EXPECT_EQ(check.output.find("ok: "), std::string::npos) << check.output;
 }
 

@@ -298,7 +298,14 @@ TEST_F(SsoServerApi, ABackEndPasswordIsInClearNowhereOnTheServer) {
         EXPECT_EQ(server_->readFile(entry.path().string()).find(secret), std::string::npos) << entry.path();
     }
     EXPECT_GE(files, 3);
-    EXPECT_TRUE(std::filesystem::exists(server_->dataDir() + "/store.db-wal"));
+    // The store's own files, wherever they are (on PostgreSQL, the cluster's).
+    const std::vector<std::string> storeFiles = server_->storeFiles();
+    EXPECT_FALSE(storeFiles.empty());
+    for (const std::string& file : storeFiles)
+        EXPECT_EQ(server_->readFile(file).find(secret), std::string::npos) << file;
+    if (!onPostgres()) {
+        EXPECT_TRUE(std::filesystem::exists(server_->dataDir() + "/store.db-wal"));
+    }
 
     // The server's trace (its standard error) saw the credential, masked.
     const std::string serverTrace = server_->readFile(server_->dataDir() + "/../serve.err");

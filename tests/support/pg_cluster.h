@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,6 +210,9 @@ private:
                 ::dup2(fd, 2);
             }
             if (uid_ && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)) ::_exit(126);
+            // A test process that dies without stopping its cluster takes the server with it (set
+            // after the change of user, which clears it).
+            ::prctl(PR_SET_PDEATHSIG, SIGINT);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }

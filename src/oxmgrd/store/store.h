@@ -27,7 +27,7 @@ public:
 
     // Opens (or, for Create, makes) the store at location and brings its schema up to date; a
     // store whose schema is newer than this server knows is refused (kStoreTooNew). location is
-    // a file path (SQLite). Throws StoreError.
+    // a file path (SQLite) or a PostgreSQL store's (store_location.h). Throws StoreError.
     static std::unique_ptr<Store> open(const std::string& location, Mode mode);
 
     virtual ~Store() = default;

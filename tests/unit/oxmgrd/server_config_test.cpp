@@ -1,6 +1,7 @@
 #include "oxmgrd/server_config.h"
 
 #include "oxmgrd/status.h"
+#include "oxmgrd/store/store_location.h"
 #include "unit/ikm/test_pki.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,43 @@ TEST(ServerConfig, WrittenConfigurationReadsBack) {
     EXPECT_EQ(read.credentialLifetimeSec, 600u);
 }
 
+// The store setting holds '=', '?' and '&', which the file must keep whole; it turns into the
+// management store's location, and secure domains' stores lie beside it.
+TEST(ServerConfig, StoreSettingChoosesTheBackend) {
+    testpki::TempDir dir;
+    const DataDir data(dir.path());
+    ServerConfig sqlite;
+    EXPECT_EQ(managementStore(data, sqlite), "");
+    EXPECT_EQ(DataDir(dir.path()).store(), dir.file("store.db"));
+
+    for (const char* setting : {"postgresql://oxmgrd@/policy?host=/run/postgresql&port=5433",
+                                "host=db.example port=5433 dbname=policy user=oxmgrd"}) {
+        ServerConfig c;
+        c.store = setting;
+        c.storePasswordFile = "store.pw";
+        ASSERT_EQ(writeServerConfig(dir.file("oxmgrd.conf"), c), 0u);
+        ServerConfig read;
+        std::string error;
+        ASSERT_EQ(loadServerConfig(dir.file("oxmgrd.conf"), read, error), 0u) << error;
+        EXPECT_EQ(read.store, setting);
+        EXPECT_EQ(read.storePasswordFile, "store.pw");
+
+        DataDir served(dir.path());
+        served.useStore(managementStore(served, read));
+        const PostgresStoreParts management = postgresStoreParts(served.store());
+        EXPECT_EQ(management.conninfo, setting);
+        EXPECT_EQ(management.passwordFile, dir.file("store.pw"));
+        const PostgresStoreParts sales = postgresStoreParts(served.secureStore("Sales.v2.0123456789abcdef.db"));
+        EXPECT_EQ(sales.conninfo, setting);
+        EXPECT_EQ(sales.schema, "domain_0123456789abcdef");
+        EXPECT_EQ(postgresStoreParts(served.keptStore("Sales.v2.0123456789abcdef.db")).schema,
+                  "deleted_0123456789abcdef");
+        EXPECT_NE(management.schema, sales.schema);
+        // A name the server did not make reaches no schema.
+        EXPECT_EQ(served.secureStore("Sales.db"), "");
+    }
+}
+
 TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
     testpki::TempDir dir;
     struct Case {
@@ -47,6 +85,11 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
         {"bind-throttle-window = 0", "bind-throttle-window"},
         {"domain = a/b", "domain"},
         {"log-file = ", "log-file"},
+        {"store = /srv/oxmgrd/store.db", "store"},
+        // A password in the connection string is refused, and not repeated in the message.
+        {"store = postgresql://oxmgrd:s3cret@db.example/policy", "store"},
+        {"store = host=db.example dbname=policy password=s3cret", "store"},
+        {"store-password-file = store.pw", "store-password-file"},  // without a store
     };
     for (const Case& t : cases) {
         const std::string path = dir.file("oxmgrd.conf");
@@ -55,6 +98,7 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
         std::string error;
         EXPECT_EQ(loadServerConfig(path, read, error), kConfigInvalid) << t.line;
         EXPECT_NE(error.find(t.key), std::string::npos) << error;
+        EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     }
     ServerConfig read;
     std::string error;
