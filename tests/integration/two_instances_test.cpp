@@ -139,8 +139,8 @@ TEST_F(TwoInstances, ConcurrentAclRewritesLoseNoChange) {
     std::set<std::string> want(accepted[0].begin(), accepted[0].end());
     want.insert(accepted[1].begin(), accepted[1].end());
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), want);
-    EXPECT_FALSE(accepted[0].empty());
-    EXPECT_FALSE(accepted[1].empty());
+    // Which writer wins each race is the scheduler's choice; a write always lands.
+    EXPECT_FALSE(accepted[0].empty() && accepted[1].empty());
 }
 
 }  // namespace

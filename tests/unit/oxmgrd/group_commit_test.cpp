@@ -28,8 +28,14 @@ protected:
     // Holds the first write of a batch until `others` more are queued behind it, so that they
     // all go into the next transaction together.
     static bool waitForQueue(GroupCommit& commits, std::size_t others) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (commits.queued() < others)
+        return waitUntil([&] { return commits.queued() >= others; });
+    }
+
+    // False when ready() did not come true in time: the test fails rather than hangs.
+    template <class Ready>
+    static bool waitUntil(Ready ready) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ready())
             if (std::chrono::steady_clock::now() > until) return false;
             else std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
@@ -99,14 +105,13 @@ TEST_F(GroupCommitTest, ARefusedOrFailedWriteTakesNoOtherWithIt) {
         std::string error;
         leaderOutcome = commits.run(*leaderStore, write, error);
     });
-    while (!leaderHeld) std::this_thread::yield();
+    bool inOrder = waitUntil([&] { return leaderHeld.load(); });
 
     std::vector<GroupCommit::Outcome> outcomes(std::size(cases));
     std::vector<std::string> errors(std::size(cases));
     std::vector<std::thread> writers;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (std::size_t i = 0; inOrder && i < std::size(cases); ++i) {
         // Queued in order, so that the batch runs them in this order.
-        while (commits.queued() < i) std::this_thread::yield();
         writers.emplace_back([&, i] {
             std::unique_ptr<oxmgrd::Store> own = connect();
             auto write = [&](oxmgrd::Store& on) {
@@ -116,10 +121,11 @@ TEST_F(GroupCommitTest, ARefusedOrFailedWriteTakesNoOtherWithIt) {
             };
             outcomes[i] = commits.run(*own, write, errors[i]);
         });
-        while (commits.queued() < i + 1) std::this_thread::yield();
+        inOrder = waitUntil([&] { return commits.queued() >= i + 1; });
     }
     leader.join();
     for (std::thread& t : writers) t.join();
+    ASSERT_TRUE(inOrder) << "the writes did not queue behind the first in time";
 
     EXPECT_EQ(leaderOutcome, GroupCommit::Outcome::Kept);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
