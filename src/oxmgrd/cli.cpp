@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  oxmgrd credential --data DIR --user NAME [--lifetime SECONDS] [--out FILE]\n"
     "  oxmgrd status --data DIR            (exit 0: running, 3: not running)\n"
     "  oxmgrd check --data DIR [--quiet]   (configuration, files, modes, keys, store integrity)\n"
+    "  oxmgrd store copy --data DIR --to (sqlite | postgresql://...) [--store-password-file F] [--use]\n"
+    "                 (every store of the domain, compared after; --use: serve from the copy)\n"
     "  oxmgrd --version\n"
     "See docs/oxmgrd.md.\n";
 

@@ -51,5 +51,6 @@ int runCredential(const Options& options);
 int runStatus(const Options& options);
 int runCheck(const Options& options);
 int runUnlock(const Options& options);
+int runStoreCopy(const Options& options);
 
 }  // namespace oxmgrd

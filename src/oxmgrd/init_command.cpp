@@ -8,7 +8,6 @@
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/server_config.h"
 #include "oxmgrd/status.h"
-#include "oxmgrd/store/postgresql/pg_connection.h"
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/store/store_location.h"
 #include "oxmgrd/version.h"
@@ -153,17 +152,9 @@ int runInit(const Options& o) {
     std::optional<std::uint64_t> port = parseNumber(o.get("port", "7135"), 1, 65535);
     if (!port) return reportUsage("--port: 1 to 65535");
     // Checked before anything is made: a connection string never carries the password.
-    if (o.has("store")) {
-        bool refused = !namesPostgres(o.get("store"));
-        try {
-            if (!refused) postgresql::checkConnectionString(o.get("store"));
-        } catch (const StoreError&) {
-            refused = true;
-        }
-        if (refused)
-            return reportUsage("--store: a postgresql:// URI or libpq keyword string without a password "
-                               "(give it with --store-password-file or in ~/.pgpass)");
-    }
+    if (o.has("store") && !isUsableStoreSetting(o.get("store")))
+        return reportUsage("--store: a postgresql:// URI or libpq keyword string without a password "
+                           "(give it with --store-password-file or in ~/.pgpass)");
     if (o.has("store-password-file") && !o.has("store")) return reportUsage("--store-password-file: only with --store");
 
     std::string password, detail;

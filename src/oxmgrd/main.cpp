@@ -1,5 +1,5 @@
 // oxmgrd, the management server: `init` makes a domain, `serve` runs it; `adduser`, `unlock`,
-// `credential`, `status` and `check` are the operator's tools (docs/oxmgrd.md,
+// `credential`, `status`, `check` and `store copy` are the operator's tools (docs/oxmgrd.md,
 // docs/server-guide.md).
 #include "oxmgrd/cli.h"
 #include "oxmgrd/version.h"
@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
     } else if (command == "credential") {
         parsed = options.parse(argc, argv, 2, {"data", "user", "lifetime", "out"}, {}, error);
         run = runCredential;
+    } else if (command == "store") {
+        if (argc < 3 || std::string(argv[2]) != "copy") return reportUsage("store: the subcommand is copy");
+        parsed = options.parse(argc, argv, 3, {"data", "to", "store-password-file"}, {"use"}, error);
+        if (parsed && options.get("to").empty()) return reportUsage("--to is required");
+        run = runStoreCopy;
     } else {
         return reportUsage("unknown command " + command);
     }

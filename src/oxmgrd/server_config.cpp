@@ -152,6 +152,29 @@ std::uint32_t removeServerConfigValue(const std::string& path, const std::string
     return 0;
 }
 
+std::uint32_t setServerStore(const std::string& path, const std::string& store, const std::string& passwordFile) {
+    ZStanzaFileProperties_6_0 file;
+    try {
+        file.load(path.c_str());
+    } catch (const ZException_6_0&) {
+        return kConfigInvalid;
+    }
+    try {
+        const auto put = [&](const char* key, const std::string& value) {
+            if (!value.empty())
+                file.setValue(kStanza, key, value.c_str());
+            else if (file.exists(kStanza, key))
+                file.deleteEntry(kStanza, key);
+        };
+        put("store", store);
+        put("store-password-file", store.empty() ? std::string() : passwordFile);
+        file.store();
+    } catch (const ZException_6_0&) {
+        return kFileNotWritten;
+    }
+    return 0;
+}
+
 std::string managementStore(const DataDir& dir, const ServerConfig& config) {
     if (config.store.empty()) return {};
     const std::string passwordFile =

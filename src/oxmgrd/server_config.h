@@ -72,6 +72,10 @@ std::string managementStore(const DataDir& dir, const ServerConfig& config);
 // 0 or kFileNotWritten.
 std::uint32_t writeServerConfig(const std::string& path, const ServerConfig& config);
 
+// Points the configuration at another store (store empty: store.db), setting or removing store and
+// store-password-file and leaving every other line as it is. 0, kConfigInvalid or kFileNotWritten.
+std::uint32_t setServerStore(const std::string& path, const std::string& store, const std::string& passwordFile);
+
 // cfgRemoveValue on the server's own file: removes one key of [oxmgrd] (with values, only when
 // they are the key's value), so that the setting returns to its default at the next start.
 // "domain" names the server's data and stays. 0, kConfigKeyFixed (no key, another stanza, a key

@@ -20,6 +20,7 @@
 namespace oxmgrd {
 
 class SsoStore;
+class StoreTables;
 
 class Store {
 public:
@@ -215,6 +216,9 @@ public:
 
     // The single sign-on records, in this connection's transactions.
     virtual SsoStore& sso() = 0;
+
+    // The whole tables, for copying the store to another backend (store_tables.h).
+    virtual StoreTables& tables() = 0;
 
 protected:
     Store() = default;

@@ -1,5 +1,7 @@
 #include "oxmgrd/store/store_location.h"
 
+#include <sys/stat.h>
+
 #include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_connection.h"
 #include "oxmgrd/store/store.h"
@@ -27,6 +29,16 @@ bool namesPostgres(const std::string& setting) {
     return postgresql::isPostgresLocation(setting) || setting.find('=') != std::string::npos;
 }
 
+bool isUsableStoreSetting(const std::string& setting) {
+    if (!namesPostgres(setting)) return false;
+    try {
+        postgresql::checkConnectionString(setting);
+        return true;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
 std::string postgresStore(const std::string& conninfo, const std::string& passwordFile, const std::string& schema) {
     return kMark + schema + kSep + passwordFile + kSep + conninfo;
 }
@@ -42,6 +54,16 @@ std::string describeStore(const std::string& location) {
     if (!isPostgresStore(location)) return location;
     const PostgresStoreParts p = postgresStoreParts(location);
     return "schema " + p.schema + " of PostgreSQL database " + p.conninfo;
+}
+
+bool storeExists(const std::string& location) {
+    if (!isPostgresStore(location)) {
+        struct stat st {};
+        return ::lstat(location.c_str(), &st) == 0;
+    }
+    const PostgresStoreParts p = postgresStoreParts(location);
+    postgresql::PgConnection db({p.conninfo, p.passwordFile});
+    return db.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {p.schema}).rows() > 0;
 }
 
 void dropPostgresStore(const std::string& location) {

@@ -10,6 +10,8 @@ namespace oxmgrd {
 // Whether setting names a PostgreSQL database: a postgresql:// or postgres:// URI, or a libpq
 // keyword string ("host=... dbname=...").
 bool namesPostgres(const std::string& setting);
+// Whether setting may be the `store` setting: it names PostgreSQL, parses, and holds no password.
+bool isUsableStoreSetting(const std::string& setting);
 
 // The store that is schema (a name of [a-z0-9_]) in the database conninfo reaches, with the
 // password in passwordFile (empty: libpq's own password file).
@@ -24,6 +26,10 @@ PostgresStoreParts postgresStoreParts(const std::string& location);
 std::string storeBeside(const std::string& location, const std::string& schema);
 // The location as an operator reads it in a message: the file, or the schema and database.
 std::string describeStore(const std::string& location);
+
+// Whether there is a store at location (a file, whatever it holds; a schema of that name). Throws
+// StoreError when the database cannot be asked.
+bool storeExists(const std::string& location);
 
 // Removes a PostgreSQL store (its schema and everything in it), or renames it to the schema of
 // to. Throws StoreError.

@@ -242,6 +242,12 @@ void PgConnection::begin(bool write) {
     writing_ = write;
 }
 
+void PgConnection::beginSnapshot() {
+    exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    transaction_ = true;
+    writing_ = false;
+}
+
 void PgConnection::commit() {
     // Whatever the outcome, the transaction has ended; a commit whose answer was lost may or may
     // not have been applied, and the caller is told so by kStoreConnectionLost.

@@ -128,6 +128,8 @@ public:
     // Transaction control. A connection lost within a transaction is not made again until the
     // transaction is rolled back: its work is gone, and every statement until then fails.
     void begin(bool write);
+    // A read-only transaction that sees one state of the database throughout (REPEATABLE READ).
+    void beginSnapshot();
     void commit();
     void rollback() noexcept;
     // Whether the open transaction was begun to write.

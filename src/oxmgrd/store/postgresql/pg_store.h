@@ -8,6 +8,7 @@
 #include "oxmgrd/store/postgresql/pg_schema.h"
 #include "oxmgrd/store/sso_store.h"
 #include "oxmgrd/store/store.h"
+#include "oxmgrd/store/store_tables.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +32,23 @@ public:
     bool deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) override;
     std::optional<SsoCredential> findCredential(std::int64_t principalRef, std::int64_t resourceRef) override;
     std::vector<SsoCredential> credentialsOf(std::int64_t principalRef) override;
+
+private:
+    PgConnection& db_;
+};
+
+class PgTables final : public StoreTables {
+public:
+    explicit PgTables(PgConnection& db) : db_(db) {}
+
+    void beginSnapshot() override;
+    std::vector<std::string> names() override;
+    std::vector<std::string> columns(const std::string& table) override;
+    void read(const std::string& table, const std::vector<std::string>& columns, const char* orderBy,
+              const std::function<void(const TableRow&)>& row) override;
+    void clear(const std::string& table) override;
+    void insert(const std::string& table, const std::vector<std::string>& columns, const TableRow& row) override;
+    void settleIds(const std::string& table) override;
 
 private:
     PgConnection& db_;
@@ -155,13 +173,15 @@ public:
     std::vector<std::string> listServers() override;
 
     SsoStore& sso() override { return sso_; }
+    StoreTables& tables() override { return tables_; }
 
 private:
-    PgStore(const PgLocation& where, std::string schema) : db_(where), schema_(std::move(schema)), sso_(db_) {}
+    PgStore(const PgLocation& where, std::string schema) : db_(where), schema_(std::move(schema)), sso_(db_), tables_(db_) {}
 
     PgConnection db_;
     std::string schema_;
     PgSsoStore sso_;
+    PgTables tables_;
 };
 
 }  // namespace oxmgrd::postgresql

@@ -6,6 +6,7 @@
 #include "oxmgrd/store/sqlite/sqlite_db.h"
 #include "oxmgrd/store/sso_store.h"
 #include "oxmgrd/store/store.h"
+#include "oxmgrd/store/store_tables.h"
 
 #include <memory>
 #include <span>
@@ -30,6 +31,23 @@ public:
     bool deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) override;
     std::optional<SsoCredential> findCredential(std::int64_t principalRef, std::int64_t resourceRef) override;
     std::vector<SsoCredential> credentialsOf(std::int64_t principalRef) override;
+
+private:
+    Database& db_;
+};
+
+class SqliteTables final : public StoreTables {
+public:
+    explicit SqliteTables(Database& db) : db_(db) {}
+
+    void beginSnapshot() override;
+    std::vector<std::string> names() override;
+    std::vector<std::string> columns(const std::string& table) override;
+    void read(const std::string& table, const std::vector<std::string>& columns, const char* orderBy,
+              const std::function<void(const TableRow&)>& row) override;
+    void clear(const std::string& table) override;
+    void insert(const std::string& table, const std::vector<std::string>& columns, const TableRow& row) override;
+    void settleIds(const std::string& table) override;
 
 private:
     Database& db_;
@@ -156,12 +174,14 @@ public:
     std::vector<std::string> listServers() override;
 
     SsoStore& sso() override { return sso_; }
+    StoreTables& tables() override { return tables_; }
 
 private:
-    SqliteStore(const std::string& path, bool create) : db_(path, create), sso_(db_) {}
+    SqliteStore(const std::string& path, bool create) : db_(path, create), sso_(db_), tables_(db_) {}
 
     Database db_;
     SqliteSsoStore sso_;
+    SqliteTables tables_;
 };
 
 // What inspectStore reports of the SQLite file at path.
