@@ -220,9 +220,23 @@ int runCheck(const Options& o) {
     checkKeyDatabase(f, dir.caKdb());
     checkStore(f, dir.store());
 
+    // Secure domains: on SQLite every store file there is (a domain's, or one left behind); on
+    // PostgreSQL the schemas the management store lists.
     std::error_code ec;
     const std::filesystem::path domains = dir.file("domains");
-    if (std::filesystem::is_directory(domains, ec) && checkPrivate(f, domains.string(), true)) {
+    if (isPostgresStore(dir.store())) {
+        try {
+            for (const std::string& file : listedDomainStores(dir.store())) {
+                const std::string location = dir.secureStore(file);
+                if (location.empty())
+                    f.problem("domain store " + file + " has a name this server does not make");
+                else
+                    checkStore(f, location);
+            }
+        } catch (const StoreError& e) {
+            f.problem(describeStore(dir.store()) + ": the secure domains cannot be listed: " + e.what());
+        }
+    } else if (std::filesystem::is_directory(domains, ec) && checkPrivate(f, domains.string(), true)) {
         for (const auto& entry : std::filesystem::directory_iterator(domains, ec))
             if (entry.path().extension() == ".db") checkStore(f, entry.path().string());
     }

@@ -27,4 +27,14 @@ StoreHealth inspectStore(const std::string& location) {
     return health;
 }
 
+std::vector<std::string> listedDomainStores(const std::string& location) {
+    std::vector<std::string> out;
+    const PostgresStoreParts p = postgresStoreParts(location);
+    postgresql::PgConnection db({p.conninfo, p.passwordFile});
+    postgresql::useSchema(db, p.schema, false);
+    postgresql::PgResult r = db.run("SELECT store_file FROM domains ORDER BY store_file");
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return out;
+}
+
 }  // namespace oxmgrd

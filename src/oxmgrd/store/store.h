@@ -252,6 +252,10 @@ struct StoreHealth {
 // Throws StoreError when the store cannot be opened.
 StoreHealth inspectStore(const std::string& location);
 
+// The store names of the secure domains a PostgreSQL management store lists, read without changing
+// it (a SQLite one's are files in the data directory). Throws StoreError.
+std::vector<std::string> listedDomainStores(const std::string& location);
+
 // Syncs the stores asked of the file system since the process started.
 std::uint64_t storeSyncs();
 
