@@ -7,7 +7,8 @@
 //   BM_Login            an administrator's login and logout (TLS handshake, bind, password hash)
 //   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
 //                       client's peak resident growth during the call (VmHWM, reset before it)
-// Run under `taskset -c 0` and without it to see both placements.
+// Run under `taskset -c 0` and without it to see both placements; with OXADMIN_TEST_STORE=postgresql
+// the server's store is a database of a private PostgreSQL cluster (as in the integration suite).
 #include "api_support.h"
 #include "live_server.h"
 #include "support/bare_tls.h"
@@ -18,10 +19,14 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -49,16 +54,36 @@ oxadmin_context login() {
 
 void logout(oxadmin_context ctx) { oxmgrd_it::closeContext(ctx); }
 
-// The server's count of store syncs and of the writes it acknowledged (its "stats" task).
+// The syncs that made the writes durable, and the writes the server acknowledged and the commits
+// it made (its "stats" task). On SQLite oxmgrd counts its store's syncs itself; on PostgreSQL the
+// database does them, and its WAL statistics (pg_stat_wal.wal_sync) count them.
 struct StoreCounts {
     unsigned long syncs = 0;
     unsigned long writes = 0;
     unsigned long commits = 0;
 };
 
+// A PostgreSQL server process reports its statistics when idle, up to 10 s late: the count is
+// read once every process has reported.
+unsigned long databaseSyncs() {
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    const long long n = domain().server.storeNumber("SELECT wal_sync FROM pg_stat_wal");
+    return n < 0 ? 0 : static_cast<unsigned long>(n);
+}
+
+// A PostgreSQL cluster made for this run syncs its WAL, as a production one does.
+[[maybe_unused]] const bool durableCluster = ::setenv("OXADMIN_TEST_PG_FSYNC", "on", 0) == 0;
+
+// On PostgreSQL a write benchmark runs once at a fixed length instead of after trial runs: each
+// run waits for the sync count twice.
+void fixedOnPostgres(benchmark::internal::Benchmark* b) {
+    if (oxmgrd_it::onPostgres()) b->Iterations(2000);
+}
+
 StoreCounts storeCounts(oxadmin_context ctx) {
     const oxmgrd_it::TaskResult t = oxmgrd_it::serverTask(ctx, "stats", {"store-syncs", "store-writes", "store-commits"});
-    return {t.number("store-syncs"), t.number("store-writes"), t.number("store-commits")};
+    const unsigned long syncs = oxmgrd_it::onPostgres() ? databaseSyncs() : t.number("store-syncs");
+    return {syncs, t.number("store-writes"), t.number("store-commits")};
 }
 
 // Runs op once per iteration on a context of this thread's own; op returns the call's result.
@@ -133,7 +158,7 @@ void BM_UserSetDesc(benchmark::State& state) {
     logout(ctx);
     if (!same && written > 0) state.SkipWithError("the last description written did not read back");
 }
-BENCHMARK(BM_UserSetDesc)->UseRealTime()->Threads(1)->Threads(2)->Threads(8);
+BENCHMARK(BM_UserSetDesc)->UseRealTime()->Threads(1)->Threads(2)->Threads(8)->Apply(fixedOnPostgres);
 
 void BM_GroupAddRemove(benchmark::State& state) {
     static std::atomic<bool> made{false};
@@ -153,7 +178,7 @@ void BM_GroupAddRemove(benchmark::State& state) {
         return oxadmin_group_removemembers(ctx, "benchgroup", 1, users, rsp);
     }, true);
 }
-BENCHMARK(BM_GroupAddRemove)->UseRealTime()->Threads(1)->Threads(8);
+BENCHMARK(BM_GroupAddRemove)->UseRealTime()->Threads(1)->Threads(8)->Apply(fixedOnPostgres);
 
 void BM_UserCreate(benchmark::State& state) {
     static std::atomic<unsigned> next{0};

@@ -5,6 +5,7 @@ usage: bench/ratios.py DIR   (DIR holds anchors.results and <bench>-<placement>.
 """
 import json
 import os
+import re
 import sys
 
 
@@ -25,7 +26,8 @@ def ours(path):
     out = {}
     for b in json.load(open(path))["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            out[b["run_name"]] = b
+            # A run of fixed length (the write benchmarks on PostgreSQL) names its iterations.
+            out[re.sub(r"/iterations:\d+", "", b["run_name"])] = b
     return out
 
 
@@ -37,18 +39,21 @@ def us(entry):
 def main(d):
     ref = anchors(os.path.join(d, "anchors.results"))
     rows = []
-    for placement, tls, ldap_search in (("plain", "tls", "ldap"), ("cpu0", "tls-cpu0", "ldap-cpu0")):
-        directory = ours(os.path.join(d, f"directory-{placement}.json"))
+    for (placement, tls, ldap_search), store in ((p, s) for s in ("", "-pg")
+                                                  for p in (("plain", "tls", "ldap"), ("cpu0", "tls-cpu0", "ldap-cpu0"))):
+        directory = ours(os.path.join(d, f"directory{store}-{placement}.json"))
+        if store and not directory:
+            continue
         roundtrip = ours(os.path.join(d, f"admin_roundtrip-{placement}.json"))
         rtt = ref.get(f"{tls}.1conn.rtt_median")
         sqlite_txn_us = 1e6 / ref["sqlite-full.insert_txn.rate"] if "sqlite-full.insert_txn.rate" in ref else None
         modify = ref.get("ldap.modify.rate")
 
         def row(what, mine, unit, reference, ratio, target):
-            rows.append((placement, what, mine, unit, reference, ratio, target))
+            rows.append((placement + ("/pg" if store else ""), what, mine, unit, reference, ratio, target))
 
         e = roundtrip.get("BM_AdminRoundTrip13400/real_time/threads:1")
-        if e and rtt:
+        if e and rtt and not store:
             row("one command (13400) vs bare TLS round trip", us(e), "us", rtt, us(e) / rtt, "<= 1.25")
         e = directory.get("BM_UserGet/real_time/threads:1")
         search = ref.get(f"{ldap_search}.search_uid.rate")

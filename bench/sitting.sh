@@ -5,11 +5,13 @@
 #
 #   bench/sitting.sh                 # REPS=3 repetitions, build dir "build"
 #   REPS=5 BUILD=build-rel OUT=/tmp/s bench/sitting.sh
+#   STORES=sqlite bench/sitting.sh   # the directory benchmarks on SQLite only (default: sqlite postgresql)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 REPS=${REPS:-3}
 OUT=${OUT:-/tmp/oxadmin-sitting}
+STORES=${STORES:-sqlite postgresql}
 ANCHORS=${ANCHORS:-../shared/anchors}
 mkdir -p "$OUT"
 rm -f "$OUT"/*.json "$OUT"/anchors.results
@@ -24,10 +26,16 @@ for placement in plain cpu0; do
   prefix=()
   [ "$placement" = cpu0 ] && prefix=(taskset -c 0)
   for bench in directory admin_roundtrip; do
-    echo "== $bench ($placement)"
-    "${prefix[@]}" "$BUILD/bench/bench_$bench" --benchmark_repetitions="$REPS" \
-      --benchmark_report_aggregates_only=true \
-      --benchmark_out="$OUT/$bench-$placement.json" --benchmark_out_format=json >/dev/null
+    stores=sqlite
+    [ "$bench" = directory ] && stores=$STORES
+    for store in $stores; do
+      name=$bench
+      [ "$store" = postgresql ] && name=$bench-pg
+      echo "== $name ($placement)"
+      env ${store:+OXADMIN_TEST_STORE=$store} "${prefix[@]}" "$BUILD/bench/bench_$bench" \
+        --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
+        --benchmark_out="$OUT/$name-$placement.json" --benchmark_out_format=json >/dev/null
+    done
   done
 done
 

@@ -109,11 +109,18 @@ public:
     const std::string& passwordFile() const { return passwordFile_; }
     const std::string& directory() const { return dir_; }
 
+    // Tests run without syncs; a benchmark that shows durable writes asks for them with
+    // OXADMIN_TEST_PG_FSYNC=on.
+    static const char* fsyncSetting() {
+        const char* asked = std::getenv("OXADMIN_TEST_PG_FSYNC");
+        return asked && std::string(asked) == "on" ? "fsync=on" : "fsync=off";
+    }
+
     // Starts the server and waits until it accepts connections.
     void start() {
         if (pid_ > 0) return;
         std::vector<std::string> args = {bin_ + "/postgres",     "-D", data(), "-k", dir_, "-p", std::to_string(kPort),
-                                         "-c", "listen_addresses=", "-c", "fsync=off", "-c",
+                                         "-c", "listen_addresses=", "-c", fsyncSetting(), "-c",
                                          "max_connections=60"};
         pid_ = spawn(args, dir_ + "/server.log");
         const std::string socket = dir_ + "/.s.PGSQL." + std::to_string(kPort);
