@@ -67,7 +67,7 @@ std::string hostOf(const std::string& peer) {
 }
 
 struct Connection {
-    enum class State { Handshake, Header, Body, Working, Writing, Lingering };
+    enum class State { Handshake, Header, Body, Writing, Lingering };
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -270,7 +270,6 @@ void MTSServer::Impl::waitingForFrame(Connection& c) {
 // The thread that read the command runs it and writes the answer: no hand-off between threads
 // on the way of a command.
 MTSServer::Impl::Next MTSServer::Impl::answer(Connection& c) {
-    c.state = Connection::State::Working;
     {
         oxsvc::CoreGate::Passage computing(*gate);
         c.answer = c.session->answer(c.frame);
@@ -355,8 +354,6 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
             c.bodyGot += got;
             continue;
         }
-        case State::Working:
-            return {true};  // not reached: a command is answered by the thread that read it
         case State::Writing: {
             const std::vector<std::uint8_t>& out = c.answer.frame;
             if (c.sent == out.size()) {

@@ -94,13 +94,10 @@ Document Document::parse(std::string_view text, const std::string& source) {
         std::size_t nl = text.find('\n', pos);
         std::string_view body = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (nl != std::string_view::npos) {
-            line.eol = "\n";
-            if (!body.empty() && body.back() == '\r') {
-                body.remove_suffix(1);
-                line.eol = "\r\n";
-            }
-        }
+        const bool broken = nl != std::string_view::npos;
+        const bool crlf = broken && !body.empty() && body.back() == '\r';
+        if (crlf) body.remove_suffix(1);
+        line.eol.assign(crlf ? "\r\n" : broken ? "\n" : "");
         if (const char* fault = classify(line, body, inStanza))
             throw ZPropertiesInvalidDataException_6_0(source + ": " + fault, doc.lines_.size() + 1);
         inStanza = inStanza || line.kind == Line::Kind::Header;
