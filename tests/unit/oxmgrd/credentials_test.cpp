@@ -105,7 +105,7 @@ TEST_F(DelegationTest, SenderCredentialAndPrincipalAreAllChecked) {
     }
     const auto forPlain = issueCredential(key, "plain", kNow, 60);
     auto tampered = forPlain;
-    tampered[8] ^= 0x20;
+    tampered.at(8) ^= 0x20;
     struct Case {
         const char* what;
         const Principal& sender;
