@@ -65,7 +65,7 @@ std::size_t pruneAuditTrails(DomainRegistry& domains, std::uint32_t retentionDay
         tx.commit();
         return removed;
     };
-    DomainStore management = Domain::open(domains.resolve(""));
+    DomainStore management = Domain::borrow(domains.resolve(""));
     if (!management) return 0;
     std::vector<std::string> names;
     {
@@ -75,7 +75,7 @@ std::size_t pruneAuditTrails(DomainRegistry& domains, std::uint32_t retentionDay
     std::size_t removed = prune(*management);
     for (const std::string& name : names)
         if (std::shared_ptr<Domain> domain = domains.resolve(name))
-            if (DomainStore store = Domain::open(domain)) removed += prune(*store);
+            if (DomainStore store = Domain::borrow(domain)) removed += prune(*store);
     return removed;
 }
 

@@ -59,12 +59,15 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
         status = body(ctx, keep);
         return keep;
     };
-    auto storeFailed = [&](const char* what) {
+    // A lost database is told as such (the client may try again once it is back); any other
+    // failure of the store as a store failure.
+    auto storeFailed = [&](std::uint32_t failure, const char* what) {
         RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "command %u (%s): %s", static_cast<unsigned>(spec.code), spec.name,
                  what);
+        const std::uint32_t answer = failure == kStoreConnectionLost ? kStoreConnectionLost : kStoreFailure;
         refusal = NamesResponse();
-        refusal.addMsg(kStoreFailure);
-        return kStoreFailure;
+        refusal.addMsg(answer);
+        return answer;
     };
     // Slow work first, outside the transaction, for a principal the access rule admits (it is
     // asked again inside: membership may change in between).
@@ -73,7 +76,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
             Transaction tx(store, false);
             status = authorize(store, spec.access, principal, request, server.managementDomain);
         } catch (const StoreError& e) {
-            return storeFailed(e.what());
+            return storeFailed(e.status(), e.what());
         }
         if (status != 0) {
             refusal.addMsg(status);
@@ -84,15 +87,17 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
     // A served write shares its transaction, and its sync, with the writes that come with it.
     if (spec.writes && server.commits) {
         std::string error;
-        return server.commits->run(store, attempt, error) == GroupCommit::Outcome::Failed ? storeFailed(error.c_str())
-                                                                                          : status;
+        std::uint32_t failure = 0;
+        return server.commits->run(store, attempt, error, &failure) == GroupCommit::Outcome::Failed
+                   ? storeFailed(failure, error.c_str())
+                   : status;
     }
     try {
         Transaction tx(store, spec.writes);
         if (attempt(store)) tx.commit();
         return status;
     } catch (const StoreError& e) {
-        return storeFailed(e.what());
+        return storeFailed(e.status(), e.what());
     }
 }
 

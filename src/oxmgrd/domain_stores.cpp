@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -94,12 +95,24 @@ std::uint32_t seed(Store& store, const std::string& name, const std::string& adm
 bool isValidDomainName(const std::string& name) { return isValidName(name); }
 
 void DomainStoreCloser::operator()(Store* store) const {
-    delete store;
-    if (domain) domain->closed();
+    std::unique_ptr<Store> owned(store);
+    if (!domain) return;
+    bool healthy = StoreError::raisedOnThisThread() == failuresAtBorrow;
+    // A transaction still open here is one that could not be ended: the connection is not reused.
+    try {
+        healthy = healthy && !owned->inTransaction();
+    } catch (...) {
+        healthy = false;
+    }
+    domain->giveBack(std::move(owned), healthy);
 }
 
-Domain::Domain(std::string storePath, std::string keptPath, ServerIdentity identity, bool ownPolicyCache)
-    : storePath_(std::move(storePath)), keptPath_(std::move(keptPath)), identity_(std::move(identity)) {
+Domain::Domain(std::string storePath, std::string keptPath, ServerIdentity identity, bool ownPolicyCache,
+               StorePoolLimits limits)
+    : storePath_(std::move(storePath)),
+      keptPath_(std::move(keptPath)),
+      identity_(std::move(identity)),
+      limits_{std::max(limits.connections, 1u), limits.wait} {
     identity_.commits = &commits_;
     if (ownPolicyCache) {
         policy_ = std::make_unique<PolicyCache>();
@@ -109,20 +122,52 @@ Domain::Domain(std::string storePath, std::string keptPath, ServerIdentity ident
 
 Domain::~Domain() = default;
 
-DomainStore Domain::open(const std::shared_ptr<Domain>& domain) {
+DomainStore Domain::borrow(const std::shared_ptr<Domain>& domain) {
+    Domain& d = *domain;
+    const std::uint64_t failures = StoreError::raisedOnThisThread();
     {
-        std::lock_guard<std::mutex> lock(domain->mu_);
-        if (domain->retired_) return DomainStore(nullptr, DomainStoreCloser{});
-        ++domain->connections_;
+        std::unique_lock<std::mutex> lock(d.mu_);
+        const auto deadline = std::chrono::steady_clock::now() + d.limits_.wait;
+        for (;;) {
+            if (d.retired_) return DomainStore(nullptr, DomainStoreCloser{});
+            if (!d.idle_.empty()) {
+                std::unique_ptr<Store> store = std::move(d.idle_.back());
+                d.idle_.pop_back();
+                return DomainStore(store.release(), DomainStoreCloser{domain, failures});
+            }
+            if (d.connections_ < d.limits_.connections) break;
+            if (d.available_.wait_until(lock, deadline) == std::cv_status::timeout && d.idle_.empty() &&
+                d.connections_ >= d.limits_.connections && !d.retired_) {
+                RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "no connection to %s came free within %lld ms",
+                         describeStore(d.storePath_).c_str(), static_cast<long long>(d.limits_.wait.count()));
+                throw StoreError(kStoreBusy, "every connection to the store stayed in use");
+            }
+        }
+        ++d.connections_;
     }
     std::unique_ptr<Store> store;
     try {
-        store = Store::open(domain->storePath_, Store::Mode::Existing);
+        store = Store::open(d.storePath_, Store::Mode::Existing);
     } catch (...) {
-        domain->closed();
+        d.closed();
         throw;
     }
-    return DomainStore(store.release(), DomainStoreCloser{domain});
+    // What opening raised (a reconnect, a migration that was retried) is not the command's.
+    return DomainStore(store.release(), DomainStoreCloser{domain, StoreError::raisedOnThisThread()});
+}
+
+void Domain::giveBack(std::unique_ptr<Store> store, bool healthy) {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (healthy && !retired_) {
+            idle_.push_back(std::move(store));
+            available_.notify_one();
+            return;
+        }
+    }
+    // Closed before it is uncounted: the domain's files must not go while it is open.
+    store.reset();
+    closed();
 }
 
 bool Domain::deleted() const {
@@ -130,10 +175,24 @@ bool Domain::deleted() const {
     return retired_;
 }
 
+unsigned Domain::openConnections() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return connections_;
+}
+
+unsigned Domain::idleConnections() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return static_cast<unsigned>(idle_.size());
+}
+
 std::uint32_t Domain::retire(bool removeData) {
     std::lock_guard<std::mutex> lock(mu_);
     retired_ = true;
     removeData_ = removeData;
+    // Borrowers waiting for a connection learn that the domain is gone.
+    available_.notify_all();
+    connections_ -= static_cast<unsigned>(idle_.size());
+    idle_.clear();
     if (connections_ > 0) return 0;
     const std::uint32_t status = dispose();
     if (status) retired_ = false;
@@ -143,6 +202,8 @@ std::uint32_t Domain::retire(bool removeData) {
 void Domain::closed() {
     std::lock_guard<std::mutex> lock(mu_);
     --connections_;
+    // A borrower waiting at the limit may open one now.
+    available_.notify_one();
     if (!retired_ || connections_ > 0 || disposed_) return;
     if (dispose() == 0) return;
     const int error = errno;
@@ -177,13 +238,14 @@ std::uint32_t Domain::dispose() {
     return 0;
 }
 
-DomainRegistry::DomainRegistry(const DataDir& dir, const ServerIdentity& management, PasswordHashParams hash)
-    : dir_(dir), base_(management), hash_(hash) {
+DomainRegistry::DomainRegistry(const DataDir& dir, const ServerIdentity& management, PasswordHashParams hash,
+                               StorePoolLimits limits)
+    : dir_(dir), base_(management), hash_(hash), limits_(limits) {
     ServerIdentity identity = management;
     identity.managementDomain = true;
     identity.domains = this;
     // The management domain is never deleted: it keeps the server's own policy cache.
-    management_ = std::make_shared<Domain>(dir_.store(), std::string(), std::move(identity), false);
+    management_ = std::make_shared<Domain>(dir_.store(), std::string(), std::move(identity), false, limits_);
     lookup_ = Store::open(dir_.store(), Store::Mode::Existing);
 }
 
@@ -198,7 +260,7 @@ std::shared_ptr<Domain> DomainRegistry::makeSecure(const SecureDomain& row) {
     identity.domains = this;
     // A snapshot belongs to one store: a secure domain's decisions must never see another's.
     return std::make_shared<Domain>(storePath(row.storeFile), dir_.keptStore(row.storeFile), std::move(identity),
-                                    base_.policy != nullptr);
+                                    base_.policy != nullptr, limits_);
 }
 
 std::shared_ptr<Domain> DomainRegistry::resolve(const std::string& requested) {

@@ -3,10 +3,18 @@
 // DIR/domains/<name>.<16 hex digits>.db, made with the same migrations and opened through
 // Store::open like any store (docs/oxmgrd.md, "Secure domains").
 //
-// Sessions share one Domain object per domain and each holds its own connection to the domain's
-// store. The Domain counts those connections: a deleted domain's files are disposed of (removed,
-// or moved to DIR/domains/deleted/) only once the last one has closed, because a closing SQLite
-// connection removes its WAL file by name and must never find another file there.
+// Sessions share one Domain object per domain, which keeps a pool of connections to the domain's
+// store: a session borrows one for a command (or a bind) and gives it back with the reply, so an
+// idle session holds none, and a connection given back keeps its prepared statements for the next
+// borrower. At most StorePoolLimits::connections are open at once; a borrower that finds them all
+// lent waits up to StorePoolLimits::wait, then fails with kStoreBusy. A connection that raised a
+// store failure while lent, or comes back with a transaction still open, is closed, never lent
+// again: the next borrower gets a fresh one (on PostgreSQL, a new connection to the database).
+//
+// The Domain counts its open connections (lent and idle): a deleted domain's files are disposed
+// of (removed, or moved to DIR/domains/deleted/) only once the last one has closed, because a
+// closing SQLite connection removes its WAL file by name and must never find another file there.
+// Retiring the domain closes its idle connections at once.
 #pragma once
 
 #include "oxmgrd/data_dir.h"
@@ -15,12 +23,15 @@
 #include "oxmgrd/password_hash.h"
 #include "oxmgrd/store/store.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oxmgrd {
 
@@ -32,16 +43,26 @@ class PolicyCache;
 // separator, no "..", nothing a shell or SQLite would read differently.
 bool isValidDomainName(const std::string& name);
 
-// Closes a counted connection to a domain's store.
+// The bounds of each domain's pool of store connections (oxmgrd.conf store-connections and
+// store-connection-wait).
+struct StorePoolLimits {
+    unsigned connections = 20;
+    std::chrono::milliseconds wait{10000};
+};
+
+// Gives a lent connection back to its domain's pool, or closes it when it failed. A lent
+// connection is given back on the thread that borrowed it.
 struct DomainStoreCloser {
     std::shared_ptr<Domain> domain;
+    std::uint64_t failuresAtBorrow = 0;  // StoreError::raisedOnThisThread() then
     void operator()(Store* store) const;
 };
 using DomainStore = std::unique_ptr<Store, DomainStoreCloser>;
 
 class Domain {
 public:
-    Domain(std::string storePath, std::string keptPath, ServerIdentity identity, bool ownPolicyCache);
+    Domain(std::string storePath, std::string keptPath, ServerIdentity identity, bool ownPolicyCache,
+           StorePoolLimits limits = {});
     ~Domain();
     Domain(const Domain&) = delete;
     Domain& operator=(const Domain&) = delete;
@@ -52,18 +73,27 @@ public:
     const std::string& name() const { return identity_.domain; }
     const std::string& storePath() const { return storePath_; }
 
-    // A new connection to the domain's store; empty once the domain is deleted. Throws
-    // StoreError when the store cannot be opened.
-    static DomainStore open(const std::shared_ptr<Domain>& domain);
+    // A connection to the domain's store, lent until the DomainStore is dropped: an idle one of
+    // the pool, or a new one while fewer than the limit are open; else it waits for one. Empty
+    // once the domain is deleted. Throws StoreError: kStoreBusy when none came within the wait,
+    // or why a new connection could not be opened (kStoreConnectionLost: the database is away).
+    static DomainStore borrow(const std::shared_ptr<Domain>& domain);
     bool deleted() const;
+
+    // Connections open (lent or idle) and idle in the pool.
+    unsigned openConnections() const;
+    unsigned idleConnections() const;
 
 private:
     friend class DomainRegistry;
     friend struct DomainStoreCloser;
 
-    // No new connections from now on; the files go when the last connection closes (now, when
-    // there is none). 0, or the status of disposing of them now (the domain is then not retired).
+    // No new connections from now on, and the idle ones are closed; the files go when the last
+    // lent connection closes (now, when there is none). 0, or the status of disposing of them now
+    // (the domain is then not retired).
     std::uint32_t retire(bool removeData);
+    // A lent connection comes back: kept idle when healthy and the domain still served, else closed.
+    void giveBack(std::unique_ptr<Store> store, bool healthy);
     void closed();
     // Under mu_, once retired and without connections.
     std::uint32_t dispose();
@@ -73,8 +103,11 @@ private:
     ServerIdentity identity_;
     std::unique_ptr<PolicyCache> policy_;  // a secure domain's own access-decision snapshot
     GroupCommit commits_;                  // the writes of its sessions (identity_.commits)
+    const StorePoolLimits limits_;
     mutable std::mutex mu_;
-    unsigned connections_ = 0;
+    std::condition_variable available_;          // a connection came back idle, or one closed
+    std::vector<std::unique_ptr<Store>> idle_;   // open and not lent, most recently used last
+    unsigned connections_ = 0;                   // open: lent and idle
     bool retired_ = false;
     bool removeData_ = false;
     bool disposed_ = false;
@@ -85,8 +118,10 @@ public:
     // dir: the data directory; management: what handlers in the management domain are told (its
     // name, the server's version, log and policy cache): every domain's identity is a copy, so
     // make the registry once the identity is complete. hash: for the first administrators'
-    // passwords. Opens a connection of its own to the management store; throws StoreError.
-    DomainRegistry(const DataDir& dir, const ServerIdentity& management, PasswordHashParams hash = {});
+    // passwords. limits: of each domain's pool of connections. Opens a connection of its own to
+    // the management store; throws StoreError.
+    DomainRegistry(const DataDir& dir, const ServerIdentity& management, PasswordHashParams hash = {},
+                   StorePoolLimits limits = {});
     ~DomainRegistry();
     DomainRegistry(const DomainRegistry&) = delete;
     DomainRegistry& operator=(const DomainRegistry&) = delete;
@@ -127,6 +162,7 @@ private:
     const DataDir dir_;
     const ServerIdentity base_;
     const PasswordHashParams hash_;
+    const StorePoolLimits limits_;
     std::shared_ptr<Domain> management_;
     std::mutex mu_;  // guards everything below
     std::unique_ptr<Store> lookup_;                        // the management store, for binds

@@ -1,5 +1,6 @@
 #include "oxmgrd/group_commit.h"
 
+#include "oxmgrd/status.h"
 #include "oxmgrd/store/store.h"
 #include "runtime/svc/core_gate.h"
 
@@ -14,6 +15,11 @@ namespace {
 std::atomic<std::uint64_t> commitCount{0};
 std::atomic<std::uint64_t> writeCount{0};
 
+std::uint32_t statusOf(const std::exception& e) {
+    const auto* store = dynamic_cast<const StoreError*>(&e);
+    return store ? store->status() : kStoreFailure;
+}
+
 }  // namespace
 
 GroupCommit::Counts GroupCommit::counts() {
@@ -25,7 +31,8 @@ std::size_t GroupCommit::queued() {
     return queue_.size();
 }
 
-GroupCommit::Outcome GroupCommit::submit(Store& own, bool (*fn)(void*, Store&), void* arg, std::string& error) {
+GroupCommit::Outcome GroupCommit::submit(Store& own, bool (*fn)(void*, Store&), void* arg, std::string& error,
+                                         std::uint32_t* status) {
     Job job;
     job.fn = fn;
     job.arg = arg;
@@ -51,6 +58,7 @@ GroupCommit::Outcome GroupCommit::submit(Store& own, bool (*fn)(void*, Store&), 
         ended_.notify_all();
     }
     error = std::move(job.error);
+    if (status) *status = job.status;
     return job.outcome;
 }
 
@@ -74,6 +82,7 @@ void GroupCommit::commitBatch(Store& store, const std::vector<Job*>& batch) {
                     if (!store.inTransaction()) throw;
                     job.outcome = Outcome::Failed;
                     job.error = e.what();
+                    job.status = statusOf(e);
                 }
                 if (!keep) store.rollbackTo("command");
                 store.release("command");
@@ -92,6 +101,7 @@ void GroupCommit::commitBatch(Store& store, const std::vector<Job*>& batch) {
             for (std::size_t i = first; i <= last; ++i) {
                 batch[i]->outcome = Outcome::Failed;
                 batch[i]->error = e.what();
+                batch[i]->status = statusOf(e);
             }
             next = last + 1;
         }

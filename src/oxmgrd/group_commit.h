@@ -29,10 +29,13 @@ public:
 
     // Runs write(Store&) -> bool (true: keep its changes) in a shared write transaction on one
     // of the waiting sessions' connections (own is this session's, to the same store) and
-    // returns when that transaction has ended. write must not manage transactions itself.
+    // returns when that transaction has ended. write must not manage transactions itself. When
+    // Failed: error says why, and status (when given) is the StoreError's status (kStoreFailure
+    // for any other exception).
     template <class Write>
-    Outcome run(Store& own, Write& write, std::string& error) {
-        return submit(own, [](void* w, Store& store) { return (*static_cast<Write*>(w))(store); }, &write, error);
+    Outcome run(Store& own, Write& write, std::string& error, std::uint32_t* status = nullptr) {
+        return submit(own, [](void* w, Store& store) { return (*static_cast<Write*>(w))(store); }, &write, error,
+                      status);
     }
 
     // What was done since the process started, over every store. A write that changed no row
@@ -53,10 +56,11 @@ private:
         Outcome outcome = Outcome::Failed;
         bool changed = false;  // kept, and changed rows
         std::string error;
+        std::uint32_t status = 0;  // of a Failed write
         bool done = false;
     };
 
-    Outcome submit(Store& own, bool (*fn)(void*, Store&), void* arg, std::string& error);
+    Outcome submit(Store& own, bool (*fn)(void*, Store&), void* arg, std::string& error, std::uint32_t* status);
     static void commitBatch(Store& store, const std::vector<Job*>& batch);
 
     std::mutex mu_;

@@ -177,7 +177,9 @@ int runServe(const Options& o) {
     // Made from the finished identity, which every domain copies.
     std::unique_ptr<DomainRegistry> domains;
     try {
-        domains = std::make_unique<DomainRegistry>(dir, context.identity, context.identity.passwordHash);
+        domains = std::make_unique<DomainRegistry>(
+            dir, context.identity, context.identity.passwordHash,
+            StorePoolLimits{config.storeConnections, std::chrono::seconds(config.storeConnectionWaitSec)});
     } catch (const StoreError& e) {
         log.write("start failed: %s", e.what());
         return reportFailure(e.status(), e.what());

@@ -28,7 +28,8 @@ constexpr const char* kRemovable[] = {"listen-address", "port", "log-file", "wor
                                       "handshake-timeout", "bind-timeout", "frame-timeout", "max-connections",
                                       "max-connections-per-address", "allow-core-dumps", "credential-lifetime",
                                       "list-limit", "bind-failures-per-address", "bind-failures-per-account",
-                                      "bind-throttle-window", "audit-retention", "password-hash-iterations"};
+                                      "bind-throttle-window", "audit-retention", "password-hash-iterations",
+                                      "store-connections", "store-connection-wait"};
 
 class Reader {
 public:
@@ -108,6 +109,8 @@ std::uint32_t loadServerConfig(const std::string& path, ServerConfig& out, std::
     r.number("password-hash-iterations", kMinIterations, kMaxIterations, next.passwordHashIterations);
     r.text("store", next.store);
     r.text("store-password-file", next.storePasswordFile);
+    r.number("store-connections", 1, 10000, next.storeConnections);
+    r.number("store-connection-wait", 1, 3600, next.storeConnectionWaitSec);
     if (r.ok() && !isValidName(next.domain)) r.fail("domain");
     if (r.ok() && !next.store.empty()) {
         // Checked now so that a password in the string is refused before anything uses it.

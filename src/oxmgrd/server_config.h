@@ -24,6 +24,9 @@
 // store and each secure domain's as schemas. It never holds the password (one that does is
 // refused): store-password-file names a file of mode 0600 whose first line is it, else libpq
 // finds it in its own password file (~/.pgpass, PGPASSFILE).
+// store-connections: the connections to each domain's store kept open at most (a command borrows
+// one and gives it back with its reply); store-connection-wait: seconds a command waits for one
+// when all are lent before it fails with kStoreBusy.
 // Values not in the file keep their defaults; a value out of range refuses the whole file.
 #pragma once
 
@@ -61,6 +64,10 @@ struct ServerConfig {
     unsigned passwordHashIterations = PasswordHashParams{}.iterations;
     std::string store;              // empty: store.db
     std::string storePasswordFile;  // empty: libpq's password file
+    // Each domain's pool of store connections (domain_stores.h): the most open at once, and how
+    // long a command waits for one when all are lent.
+    unsigned storeConnections = 20;
+    unsigned storeConnectionWaitSec = 10;
 };
 
 // 0 or kConfigInvalid; error names the file and the key at fault.

@@ -49,6 +49,12 @@ bool equalsIgnoreAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// What a client is told when the store failed under it: a lost database or a full pool as such,
+// anything else as a store failure.
+std::uint32_t clientStatus(const StoreError& e) {
+    return e.status() == kStoreConnectionLost || e.status() == kStoreBusy ? e.status() : kStoreFailure;
+}
+
 }  // namespace
 
 bool isOwnDomain(const std::string& requested, const std::string& own) {
@@ -66,27 +72,27 @@ std::string peerHost(const std::string& address) {
 Session::Session(const ServerContext& server, MTSPeerInfo peer)
     : server_(server), peer_(std::move(peer)), caller_{peerHost(peer_.address), 0} {}
 
-std::uint32_t Session::openStore(const std::string& requested) {
+std::uint32_t Session::openStore(const std::string& requested, DomainStore& store) {
     try {
         std::shared_ptr<Domain> domain = server_.domains->resolve(requested);
         if (!domain) return kDomainUnknown;
-        if (domain != domain_) {
-            store_.reset();
-            domain_ = std::move(domain);
-        }
-        if (!store_) store_ = Domain::open(domain_);
-        return store_ ? 0 : kDomainUnknown;  // deleted since it was found
+        domain_ = std::move(domain);
+        store = Domain::borrow(domain_);
+        return store ? 0 : kDomainUnknown;  // deleted since it was found
     } catch (const StoreError& e) {
         server_.log->write("store unavailable for %s: %s", peer_.address.c_str(), e.what());
-        return kStoreFailure;
+        return clientStatus(e);
     }
 }
 
-bool Session::domainDeleted() {
-    if (!domain_->deleted()) return false;
-    // The last connection to close lets the domain's files go (domain_stores.h).
-    store_.reset();
-    return true;
+std::uint32_t Session::borrowStore(DomainStore& store) {
+    try {
+        store = Domain::borrow(domain_);
+        return store ? 0 : kDomainDeleted;
+    } catch (const StoreError& e) {
+        server_.log->write("store unavailable for %s: %s", peer_.address.c_str(), e.what());
+        return clientStatus(e);
+    }
 }
 
 // The order of the checks keeps the password secret: a locked account is refused without the
@@ -94,21 +100,26 @@ bool Session::domainDeleted() {
 // time-of-day window and password expiry are reported only to a caller who gave the right
 // password. Every path costs one derivation. reason says why for the log; the client gets the
 // status alone.
-std::uint32_t Session::authenticate(const std::string& userid, const std::string& password, const char*& reason) {
-    if (isSession(password)) return resumeSession(userid, password, reason);
+std::uint32_t Session::authenticate(DomainStore& lease, const std::string& userid, const std::string& password,
+                                    const char*& reason) {
+    if (isSession(password)) return resumeSession(*lease, userid, password, reason);
     const auto at = static_cast<std::int64_t>(now());
     std::optional<Principal> principal;
     std::optional<std::string> hash;
     Lockout lockout = Lockout::None;
     {
-        Transaction tx(*store_, false);
-        principal = store_->findPrincipal(userid);
-        if (principal) hash = store_->passwordHash(principal->id);
-        if (principal) lockout = lockoutState(*store_, *principal, at);
+        Transaction tx(*lease, false);
+        principal = lease->findPrincipal(userid);
+        if (principal) hash = lease->passwordHash(principal->id);
+        if (principal) lockout = lockoutState(*lease, *principal, at);
     }
     const bool usable = principal && hash && (principal->flags & kAccountValid) && lockout != Lockout::Active;
-    // Always one derivation, whether or not the user exists.
+    // Always one derivation, whether or not the user exists. It needs no store and takes a while:
+    // the connection serves other commands meanwhile.
+    lease.reset();
     const bool match = verifyPassword(password, usable ? *hash : server_.decoyHash);
+    if (std::uint32_t failed = borrowStore(lease)) return failed;
+    Store& store = *lease;
     auto refused = [&reason](const char* why, std::uint32_t status) {
         reason = why;
         return status;
@@ -120,29 +131,29 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
 
     // Under the write lock, from a fresh read: concurrent binds of the same user count every
     // failure, and a lock another bind set meanwhile holds.
-    Transaction tx(*store_, true);
-    principal = store_->findPrincipal(userid);
+    Transaction tx(store, true);
+    principal = store.findPrincipal(userid);
     if (!principal) return refused("unknown-user", kLoginRefused);
-    lockout = lockoutState(*store_, *principal, at);
+    lockout = lockoutState(store, *principal, at);
     if (lockout == Lockout::Active) return refused("account-locked", kAccountLocked);
     if (lockout == Lockout::Ended) {
-        store_->clearLoginFailures(principal->id);
+        store.clearLoginFailures(principal->id);
         principal->failedLogins = 0;
         principal->lockedAt.reset();
     }
     if (!match) {
-        bool lock = failureLocks(*store_, *principal);
+        bool lock = failureLocks(store, *principal);
         // The failure counts, but the last administrator who can log in is never locked out:
         // a lockout nobody could lift would take the domain from its operators.
-        const bool withheld = lock && isLastUsableAdministrator(*store_, principal->id, at);
+        const bool withheld = lock && isLastUsableAdministrator(store, principal->id, at);
         if (withheld) lock = false;
-        store_->recordLoginFailure(principal->id, lock, at);
+        store.recordLoginFailure(principal->id, lock, at);
         tx.commit();
         reason = lock ? "wrong-password locked" : withheld ? "wrong-password not-locked=last-administrator" : "wrong-password";
         return kLoginRefused;
     }
-    std::uint32_t status = checkLoginPolicy(*store_, *principal, at);
-    if (status == 0 && principal->failedLogins != 0) store_->clearLoginFailures(principal->id);
+    std::uint32_t status = checkLoginPolicy(store, *principal, at);
+    if (status == 0 && principal->failedLogins != 0) store.clearLoginFailures(principal->id);
     tx.commit();
     if (status) {
         reason = status == kAccountExpired ? "account-expired" : status == kOutsideAccessTime ? "outside-access-time"
@@ -156,17 +167,18 @@ std::uint32_t Session::authenticate(const std::string& userid, const std::string
 
 // A login session stands for the password it was issued after: the account checks of a bind
 // still apply, and a refused session is no failed login (a stale file must not lock anyone out).
-std::uint32_t Session::resumeSession(const std::string& userid, const std::string& password, const char*& reason) {
+std::uint32_t Session::resumeSession(Store& store, const std::string& userid, const std::string& password,
+                                     const char*& reason) {
     const auto at = static_cast<std::int64_t>(now());
-    Transaction tx(*store_, false);
-    std::optional<Principal> principal = store_->findPrincipal(userid);
+    Transaction tx(store, false);
+    std::optional<Principal> principal = store.findPrincipal(userid);
     std::uint32_t status = server_.masterKey && principal
                                ? checkSession(*server_.masterKey, domain_->identity().domain, principal->loginId,
                                               password, static_cast<std::uint64_t>(at))
                                : kSessionRefused;
     if (status == 0 && !(principal->flags & kAccountValid)) status = kLoginRefused;
-    if (status == 0 && lockoutState(*store_, *principal, at) == Lockout::Active) status = kAccountLocked;
-    if (status == 0) status = checkLoginPolicy(*store_, *principal, at);
+    if (status == 0 && lockoutState(store, *principal, at) == Lockout::Active) status = kAccountLocked;
+    if (status == 0) status = checkLoginPolicy(store, *principal, at);
     if (status) {
         reason = status == kSessionExpired ? "session-expired" : status == kSessionRefused ? "session-refused"
                  : status == kAccountLocked ? "account-locked" : "session-account";
@@ -182,9 +194,10 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
     principal_.reset();
     std::uint32_t status = 0;
     const char* reason = "";
+    DomainStore store;  // given back once the bind is answered
     if (authnMethod != MTS_AUTHN_PASSWORD) {
         status = kAuthnMethodUnsupported;
-    } else if ((status = openStore(domain)) != 0) {
+    } else if ((status = openStore(domain, store)) != 0) {
         reason = status == kDomainUnknown ? "unknown-domain" : "";
     } else if (server_.throttle &&
                !server_.throttle->admit(caller_.address, domain_->name(), userid, static_cast<std::int64_t>(now()))) {
@@ -192,7 +205,7 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
         reason = "throttled";
     } else {
         try {
-            status = authenticate(userid, password, reason);
+            status = authenticate(store, userid, password, reason);
         } catch (const StoreError& e) {
             RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "bind: %s", e.what());
             status = e.status();
@@ -202,8 +215,8 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
             server_.throttle->failed(caller_.address, domain_->name(), userid, static_cast<std::int64_t>(now()));
         // Into the domain's audit trail; a bind refused unheard (throttled) is in the log only, so
         // that a flood costs the server no write per bind.
-        if (status != 0)
-            auditRefusedLogin(*store_, domain_->identity(), userid, caller_.address, status, reason);
+        if (status != 0 && store)
+            auditRefusedLogin(*store, domain_->identity(), userid, caller_.address, status, reason);
     }
     // A secure domain is named; the management domain, as before domains existed, is not.
     const std::string named = status == 0 && !domain_->identity().managementDomain
@@ -226,7 +239,7 @@ std::uint32_t Session::refuse(std::uint32_t status, std::vector<std::uint8_t>& r
     return encodeStatus;
 }
 
-std::uint32_t Session::run(const Principal& principal, const std::vector<std::uint8_t>& request,
+std::uint32_t Session::run(Store& store, const Principal& principal, const std::vector<std::uint8_t>& request,
                            std::vector<std::uint8_t>& reply) {
     const auto start = std::chrono::steady_clock::now();
     NamesCmd cmd;
@@ -235,7 +248,7 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
     std::uint32_t code = 0;
     std::uint32_t encodeStatus = 0;
     // A delegated command runs at the level of the session that sends it.
-    if (server_.dispatcher->executeEncoded(*store_, principal, domain_->identity(), peekCode(request), request, reply,
+    if (server_.dispatcher->executeEncoded(store, principal, domain_->identity(), peekCode(request), request, reply,
                                            status, caller_)) {
         code = peekCode(request);
     } else {
@@ -243,7 +256,7 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
             response.addMsg(status);
         } else {
             code = cmd.getCode();
-            status = server_.dispatcher->execute(*store_, principal, domain_->identity(), cmd, response, caller_);
+            status = server_.dispatcher->execute(store, principal, domain_->identity(), cmd, response, caller_);
             wipeSecrets(cmd.payload());  // a new or changed password is not kept once used
             // An ok reply may carry a warning (a listing that was cut): the command did not fail.
             if (response.isOk()) std::swap(status, warning);
@@ -263,37 +276,37 @@ std::uint32_t Session::run(const Principal& principal, const std::vector<std::ui
 
 std::uint32_t Session::call(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
     if (!principal_) return refuse(kNotBound, reply);
-    if (domainDeleted()) return refuse(kDomainDeleted, reply);
-    return run(*principal_, request, reply);
+    DomainStore store;  // given back once the reply is ready
+    if (std::uint32_t status = borrowStore(store)) return refuse(status, reply);
+    return run(*store, *principal_, request, reply);
 }
 
 std::uint32_t Session::callAsCred(const std::vector<std::uint8_t>& credential,
                                   const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
     if (!principal_) return refuse(kNotBound, reply);
-    if (domainDeleted()) return refuse(kDomainDeleted, reply);
+    DomainStore store;  // given back once the reply is ready
+    if (std::uint32_t status = borrowStore(store)) return refuse(status, reply);
     Principal actAs;
     std::uint32_t status = 0;
     try {
-        Transaction tx(*store_, false);
-        status = checkDelegation(*store_, *server_.masterKey, *principal_, credential, now(), actAs);
+        Transaction tx(*store, false);
+        status = checkDelegation(*store, *server_.masterKey, *principal_, credential, now(), actAs);
     } catch (const StoreError& e) {
         RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "delegation: %s", e.what());
-        status = kStoreFailure;
+        status = clientStatus(e);
     }
     if (status) {
         server_.log->write("delegation refused sender=%s status=0x%08X", printable(principal_->loginId).c_str(),
                            status);
         return refuse(status, reply);
     }
-    return run(actAs, request, reply);
+    return run(*store, actAs, request, reply);
 }
 
 void Session::unbind() {
     if (principal_) server_.log->write("unbind user=%s peer=%s", printable(principal_->loginId).c_str(),
                                        peer_.address.c_str());
     principal_.reset();
-    // A logged-out session holds no connection: a deleted domain's files need not wait for it.
-    store_.reset();
     domain_.reset();
 }
 

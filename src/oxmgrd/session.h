@@ -2,6 +2,8 @@
 // session to that principal; each call is decoded, dispatched (authorized, run in a transaction)
 // and answered with an encoded NamesResponse. Failures of a command travel in the reply's
 // messages; the transport status of a call is 0 unless the reply itself cannot be encoded.
+// A session holds no store connection between commands: each bind and call borrows one from its
+// domain's pool (domain_stores.h) and gives it back once the reply is ready.
 #pragma once
 
 #include "oxmgrd/dispatcher.h"
@@ -46,16 +48,20 @@ public:
     void unbind() override;
 
 private:
-    // Binds the session to the domain a bind names and opens its connection to that domain's
-    // store, kept while the session stays in the domain. 0, kDomainUnknown or kStoreFailure
-    // (logged).
-    std::uint32_t openStore(const std::string& domain);
-    // True when the session's domain was deleted since its bind; its connection is closed.
-    bool domainDeleted();
-    std::uint32_t authenticate(const std::string& userid, const std::string& password, const char*& reason);
-    std::uint32_t resumeSession(const std::string& userid, const std::string& password, const char*& reason);
+    // Binds the session to the domain a bind names and borrows a connection to its store into
+    // store. 0, kDomainUnknown, or the store's failure (logged): kStoreConnectionLost, kStoreBusy,
+    // else kStoreFailure.
+    std::uint32_t openStore(const std::string& domain, DomainStore& store);
+    // A connection to the session's domain's store for one command into store: 0, kDomainDeleted,
+    // or the store's failure as openStore's.
+    std::uint32_t borrowStore(DomainStore& store);
+    // lease is given back during the password's derivation and borrowed again after it.
+    std::uint32_t authenticate(DomainStore& lease, const std::string& userid, const std::string& password,
+                               const char*& reason);
+    std::uint32_t resumeSession(Store& store, const std::string& userid, const std::string& password,
+                                const char*& reason);
     // Decodes and runs request as principal; sender is who sent it (for the log).
-    std::uint32_t run(const Principal& principal, const std::vector<std::uint8_t>& request,
+    std::uint32_t run(Store& store, const Principal& principal, const std::vector<std::uint8_t>& request,
                       std::vector<std::uint8_t>& reply);
     // An encoded reply holding one failure status.
     std::uint32_t refuse(std::uint32_t status, std::vector<std::uint8_t>& reply);
@@ -64,7 +70,6 @@ private:
     MTSPeerInfo peer_;
     Caller caller_;  // the client's address; the authentication level once bound
     std::shared_ptr<Domain> domain_;  // of the last bind that found one
-    DomainStore store_;
     std::optional<Principal> principal_;
 };
 

@@ -123,6 +123,8 @@ inline constexpr std::uint32_t kServerIsSelf = 0x15E40083u;        // the manage
 // A store on a database server (store/postgresql/).
 inline constexpr std::uint32_t kStoreConnectionLost = 0x15E40090u;   // the database could not be reached
 inline constexpr std::uint32_t kStoreLocationRefused = 0x15E40091u;  // a password in the connection string, ...
+// Every connection to the domain's store stayed lent for store-connection-wait (domain_stores.h).
+inline constexpr std::uint32_t kStoreBusy = 0x15E40092u;
 // cfgRemoveValue on oxmgrd.conf: a key that has no default to fall back to (or another stanza's).
 inline constexpr std::uint32_t kConfigKeyFixed = 0x15E400A0u;
 

@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace oxmgrd_it;
@@ -189,23 +187,23 @@ TEST_F(DomainApi, DeleteRemovesOrKeepsTheRegistryDataAndEndsTheDomainsSessions) 
     EXPECT_EQ(remove(admin_, "Keep", false), 0u);
     EXPECT_EQ(remove(admin_, "Drop", true), 0u);
     if (onPostgres()) {
-        EXPECT_EQ(schemas("domain"), 1);  // Keep's, while its session lasts
-        EXPECT_EQ(schemas("deleted"), 0);
+        // Keep's session holds no connection between commands: its store is kept aside at once.
+        EXPECT_EQ(schemas("domain"), 0);
+        EXPECT_EQ(schemas("deleted"), 1);
     } else {
         EXPECT_FALSE(anyStartsWith(files("domains"), "Drop."));
         EXPECT_FALSE(anyStartsWith(files("domains/deleted"), "Drop."));
+        EXPECT_FALSE(anyStartsWith(files("domains"), "Keep."));
+        EXPECT_TRUE(anyStartsWith(files("domains/deleted"), "Keep."));
     }
 
-    // The session still in Keep is told at its next command; its store is then kept aside.
+    // The session still in Keep is told at its next command.
     unsigned registry = 0;
     oxadmin_response rsp = nullptr;
     EXPECT_EQ(codeOf(oxadmin_context_getuserreg(kept, &registry, &rsp), rsp), kDomainDeleted);
     EXPECT_EQ(codeOf(oxadmin_context_getuserreg(kept, &registry, &rsp), rsp), kDomainDeleted);
     logout(kept);
     if (onPostgres()) {
-        // The server disposes of the store once the session's connection has closed.
-        for (int i = 0; i < 100 && schemas("domain") != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(schemas("domain"), 0);
         EXPECT_EQ(schemas("deleted"), 1);
     } else {

@@ -39,6 +39,10 @@ struct StoreHooks {
     // with error.
     bool (*makeDatabase)(std::string& name, std::vector<std::string>& initArgs, std::string& error);
     void (*dropDatabase)(const std::string& name);
+    // Stops the cluster (by its server's pid, sessions ended) and starts it again on the same data
+    // directory and socket; false with error.
+    bool (*stopDatabaseServer)(std::string& error);
+    bool (*startDatabaseServer)(std::string& error);
 };
 const StoreHooks*& storeHooks();
 

@@ -89,7 +89,26 @@ void dropDatabase(const std::string& name) {
     if (oxtest::PgCluster* pg = cluster(why)) runAsOwner(*pg, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 
-constexpr StoreHooks kHooks{makeDatabase, dropDatabase};
+bool stopDatabaseServer(std::string& error) {
+    oxtest::PgCluster* pg = cluster(error);
+    if (!pg) return false;
+    pg->stop();
+    return true;
+}
+
+bool startDatabaseServer(std::string& error) {
+    oxtest::PgCluster* pg = cluster(error);
+    if (!pg) return false;
+    try {
+        pg->start();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+constexpr StoreHooks kHooks{makeDatabase, dropDatabase, stopDatabaseServer, startDatabaseServer};
 [[maybe_unused]] const bool registered = (storeHooks() = &kHooks, true);
 
 }  // namespace

@@ -136,12 +136,18 @@ public:
         throw std::runtime_error("postgres did not start in time");
     }
 
-    // Stops the server (fast shutdown: sessions are ended) and waits for it.
+    // Stops the server (fast shutdown: sessions are ended) and waits for it, 60 seconds at most
+    // before an immediate shutdown. start() runs it again on the same data and socket.
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGINT);
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        for (int i = 0; i < 1200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGQUIT);
+            ::waitpid(pid_, &status, 0);
+        }
         pid_ = -1;
     }
 

@@ -14,8 +14,17 @@ namespace oxmgrd {
 // A failure of the store (not a condition a caller expects); status is the one to answer with.
 class StoreError : public std::runtime_error {
 public:
-    StoreError(std::uint32_t status, const std::string& what) : std::runtime_error(what), status_(status) {}
+    StoreError(std::uint32_t status, const std::string& what) : std::runtime_error(what), status_(status) {
+        ++raisedOnThisThread();
+    }
     std::uint32_t status() const { return status_; }
+    // How many store failures this thread has raised. A connection lent for one command runs on
+    // the borrowing thread only, so a count that moved while it was lent marks it as one not to
+    // lend again (domain_stores.h).
+    static std::uint64_t& raisedOnThisThread() {
+        thread_local std::uint64_t raised = 0;
+        return raised;
+    }
 
 private:
     std::uint32_t status_;

@@ -175,6 +175,7 @@ inline constexpr ox_catalog_entry kEntries[] = {
     {0x15E40083u, "The management server's own registration cannot be configured or removed."},
     {0x15E40090u, "The connection to the policy store's database was lost: the command may not have been carried out."},
     {0x15E40091u, "The policy store's location is refused: a password belongs in a password file, not in the connection string."},
+    {0x15E40092u, "Every connection to the policy store is in use: the command was not carried out; try again."},
     {0x15E400A0u, "This setting of the management server's configuration file cannot be removed."},
 };
 

@@ -114,7 +114,7 @@ TEST_F(DomainCommands, CreateMakesAStoreOfItsOwnWithTheFirstAdministrator) {
     EXPECT_EQ(sales->name(), "Sales");
     EXPECT_FALSE(sales->identity().managementDomain);
     EXPECT_EQ(sales->identity().domains, registry.get());
-    DomainStore db = Domain::open(sales);
+    DomainStore db = Domain::borrow(sales);
     ASSERT_TRUE(db);
     Transaction tx(*db, false);
     std::optional<Principal> boss = db->findPrincipal("boss");
@@ -181,13 +181,19 @@ TEST_F(DomainCommands, ADeletedDomainsFilesWaitForItsLastConnection) {
     ASSERT_EQ(create("Sales"), 0u);
     std::shared_ptr<Domain> sales = registry->resolve("Sales");
     ASSERT_TRUE(sales);
-    DomainStore held = Domain::open(sales);
+    DomainStore held = Domain::borrow(sales);
     ASSERT_TRUE(held);
+    // A second connection, given back: it waits idle in the pool, and the delete closes it.
+    Domain::borrow(sales).reset();
+    EXPECT_EQ(sales->idleConnections(), 1u);
+    EXPECT_EQ(sales->openConnections(), 2u);
     const std::string path = sales->storePath();
 
     ASSERT_EQ(remove("Sales", true), 0u);
     EXPECT_TRUE(sales->deleted());
-    EXPECT_FALSE(Domain::open(sales));  // no new connection
+    EXPECT_FALSE(Domain::borrow(sales));  // no new connection
+    EXPECT_EQ(sales->idleConnections(), 0u);
+    EXPECT_EQ(sales->openConnections(), 1u);  // the lent one alone
     EXPECT_FALSE(registry->resolve("Sales"));
     EXPECT_TRUE(fs::exists(path));  // still in use
 
@@ -202,6 +208,26 @@ TEST_F(DomainCommands, ADeletedDomainsFilesWaitForItsLastConnection) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(path + "-wal"));
     EXPECT_TRUE(fs::exists(again->storePath()));
+    EXPECT_EQ(sales->openConnections(), 0u);  // given back after the delete: closed, not pooled
+}
+
+TEST_F(DomainCommands, ADeletedDomainWithOnlyIdleConnectionsGoesAtOnce) {
+    ASSERT_EQ(create("Sales"), 0u);
+    std::shared_ptr<Domain> sales = registry->resolve("Sales");
+    ASSERT_TRUE(sales);
+    {
+        DomainStore a = Domain::borrow(sales), b = Domain::borrow(sales);
+        ASSERT_TRUE(a && b);
+        Transaction tx(*a, true);
+        a->setSetting("touched", "yes");  // a WAL file beside the store
+        tx.commit();
+    }
+    ASSERT_EQ(sales->idleConnections(), 2u);
+    const std::string path = sales->storePath();
+    ASSERT_EQ(remove("Sales", true), 0u);
+    EXPECT_EQ(sales->openConnections(), 0u);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + "-wal"));
 }
 
 TEST_F(DomainCommands, DescriptionsOfSecureDomainsAndOfTheManagementDomain) {

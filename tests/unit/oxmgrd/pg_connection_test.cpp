@@ -121,6 +121,22 @@ TEST_F(PgConnectionTest, ALostConnectionFailsTheTransactionAndIsMadeAgain) {
     EXPECT_EQ(statusOf([&] { c.commit(); }), kStoreConnectionLost);
     cluster()->start();
     EXPECT_EQ(c.run("SELECT COUNT(*) FROM lost").integer(0, 0), 0);
+
+    // Broken between transactions (the database restarted meanwhile): the next transaction
+    // begins on a new connection instead of failing once more; while the database is away it
+    // fails at once.
+    cluster()->stop();
+    EXPECT_EQ(statusOf([&] { c.begin(false); }), kStoreConnectionLost);
+    cluster()->start();
+    c.begin(true);
+    c.rollback();
+    c.run("SELECT 1");  // connected: the next one breaks at its BEGIN
+    cluster()->stop();
+    cluster()->start();
+    c.begin(true);
+    c.run("INSERT INTO lost VALUES (5)");
+    c.commit();
+    EXPECT_EQ(c.run("SELECT COUNT(*) FROM lost").integer(0, 0), 1);
 }
 
 }  // namespace

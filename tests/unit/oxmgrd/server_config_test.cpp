@@ -90,6 +90,8 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
         {"store = postgresql://oxmgrd:s3cret@db.example/policy", "store"},
         {"store = host=db.example dbname=policy password=s3cret", "store"},
         {"store-password-file = store.pw", "store-password-file"},  // without a store
+        {"store-connections = 0", "store-connections"},
+        {"store-connection-wait = 0", "store-connection-wait"},
     };
     for (const Case& t : cases) {
         const std::string path = dir.file("oxmgrd.conf");
@@ -103,6 +105,10 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
     ServerConfig read;
     std::string error;
     EXPECT_EQ(loadServerConfig(dir.file("missing.conf"), read, error), kConfigInvalid);
+    std::ofstream(dir.file("pool.conf")) << "[oxmgrd]\nstore-connections = 4\nstore-connection-wait = 2\n";
+    ASSERT_EQ(loadServerConfig(dir.file("pool.conf"), read, error), 0u) << error;
+    EXPECT_EQ(read.storeConnections, 4u);
+    EXPECT_EQ(read.storeConnectionWaitSec, 2u);
 }
 
 }  // namespace

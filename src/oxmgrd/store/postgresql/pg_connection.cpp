@@ -237,7 +237,17 @@ std::optional<PgResult> PgConnection::runUnlessTaken(const char* sql, const std:
 }
 
 void PgConnection::begin(bool write) {
-    exec(write ? "BEGIN ISOLATION LEVEL READ COMMITTED, READ WRITE" : "BEGIN ISOLATION LEVEL READ COMMITTED");
+    const char* sql =
+        write ? "BEGIN ISOLATION LEVEL READ COMMITTED, READ WRITE" : "BEGIN ISOLATION LEVEL READ COMMITTED";
+    try {
+        exec(sql);
+    } catch (const StoreError& e) {
+        // A connection that broke while it waited between transactions (the database restarted,
+        // or ended idle sessions) shows it at the first statement: nothing ran on it, so it is
+        // made again once. A database still away fails the same way on the new connection.
+        if (e.status() != kStoreConnectionLost || transaction_) throw;
+        exec(sql);
+    }
     transaction_ = true;
     writing_ = write;
 }

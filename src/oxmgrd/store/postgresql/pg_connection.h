@@ -126,7 +126,8 @@ public:
     void onConnect(std::string sql);
 
     // Transaction control. A connection lost within a transaction is not made again until the
-    // transaction is rolled back: its work is gone, and every statement until then fails.
+    // transaction is rolled back: its work is gone, and every statement until then fails. One
+    // found lost by BEGIN (it broke while idle) is made again at once and the BEGIN repeated.
     void begin(bool write);
     // A read-only transaction that sees one state of the database throughout (REPEATABLE READ).
     void beginSnapshot();
