@@ -101,9 +101,13 @@ void PgConnection::connect() {
     PQfinish(conn_);
     conn_ = nullptr;
     prepared_.clear();
-    // Defaults first: what the connection string says overrides them; the password last.
-    std::vector<const char*> keys = {"connect_timeout", "application_name", "dbname"};
-    std::vector<const char*> values = {"10", "oxmgrd", location_.conninfo.c_str()};
+    // Defaults first: what the connection string says overrides them; the password last. Over
+    // TCP, a database that went silent (a partition, a host that died) is noticed within about
+    // half a minute, by keepalives while a command waits for its answer and by the user timeout
+    // while what it sent goes unacknowledged, instead of when the kernel gives up (minutes).
+    std::vector<const char*> keys = {"connect_timeout",  "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                     "tcp_user_timeout", "application_name", "dbname"};
+    std::vector<const char*> values = {"10", "10", "5", "3", "30000", "oxmgrd", location_.conninfo.c_str()};
     if (!password_.empty()) {
         keys.push_back("password");
         values.push_back(password_.c_str());
