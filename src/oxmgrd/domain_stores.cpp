@@ -29,26 +29,10 @@ std::string asciiLower(std::string text) {
     return text;
 }
 
-// A store file name as this server makes them; anything else read from the store is not used as
-// a path.
-bool isStoreFileName(const std::string& file) {
-    return !file.empty() && file.size() <= 128 && file[0] != '.' && file.find('/') == std::string::npos;
-}
-
-// SQLite's files beside a store.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
-
-// Removes the store and its companions; false when one exists and cannot be removed.
-bool removeFiles(const std::string& path) {
-    bool ok = ::unlink(path.c_str()) == 0 || errno == ENOENT;
-    for (const char* suffix : kCompanions) ok = (::unlink((path + suffix).c_str()) == 0 || errno == ENOENT) && ok;
-    return ok;
-}
-
 // Moves the store to target, its companions first: a crash in between must not part a kept store
 // from its WAL. A store that is not there (a repeated delete) is nothing to keep.
 bool moveFiles(const std::string& path, const std::string& target) {
-    for (const char* suffix : kCompanions)
+    for (const char* suffix : kSqliteCompanions)
         if (::rename((path + suffix).c_str(), (target + suffix).c_str()) != 0 && errno != ENOENT) return false;
     return ::rename(path.c_str(), target.c_str()) == 0 || errno == ENOENT;
 }
@@ -93,6 +77,10 @@ std::uint32_t seed(Store& store, const std::string& name, const std::string& adm
 }  // namespace
 
 bool isValidDomainName(const std::string& name) { return isValidName(name); }
+
+bool isStoreFileName(const std::string& file) {
+    return !file.empty() && file.size() <= 128 && file[0] != '.' && file.find('/') == std::string::npos;
+}
 
 void DomainStoreCloser::operator()(Store* store) const {
     std::unique_ptr<Store> owned(store);
@@ -231,7 +219,7 @@ std::uint32_t Domain::dispose() {
         disposed_ = true;
         return 0;
     }
-    const bool ok = removeData_ ? removeFiles(storePath_)
+    const bool ok = removeData_ ? removeStore(storePath_)
                                 : ensureDirectory(parentOf(keptPath_)) && moveFiles(storePath_, keptPath_);
     if (!ok) return kFileNotWritten;
     disposed_ = true;
@@ -321,12 +309,8 @@ void DomainRegistry::removeStore(const std::string& storeFile) {
     if (!isStoreFileName(storeFile)) return;
     const std::string path = storePath(storeFile);
     if (path.empty()) return;
-    if (!isPostgresStore(path)) {
-        removeFiles(path);
-        return;
-    }
     try {
-        dropPostgresStore(path);
+        removeStore(path);
     } catch (const StoreError& e) {
         RV_TRACE(oxmgrd_svc_handle, kTraceSub, 1, "removing the store of %s: %s", storeFile.c_str(), e.what());
     }

@@ -43,6 +43,10 @@ class PolicyCache;
 // separator, no "..", nothing a shell or SQLite would read differently.
 bool isValidDomainName(const std::string& name);
 
+// A store file name as this server makes them ("NAME.HEX.db"): one read from a store that is not
+// (a path, a hidden name) is never used.
+bool isStoreFileName(const std::string& file);
+
 // The bounds of each domain's pool of store connections (oxmgrd.conf store-connections and
 // store-connection-wait).
 struct StorePoolLimits {

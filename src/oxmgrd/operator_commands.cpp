@@ -130,9 +130,7 @@ std::uint32_t DomainFiles::findStore(const std::string& domain, std::string& pat
     try {
         std::unique_ptr<Store> management = Store::open(dir.store(), Store::Mode::Existing);
         std::optional<SecureDomain> row = management->findDomain(domain);
-        // A store file name never holds a path: it was made by the server, but is read from a file.
-        if (!row || row->storeFile.empty() || row->storeFile.find('/') != std::string::npos ||
-            row->storeFile[0] == '.') {
+        if (!row || !isStoreFileName(row->storeFile)) {
             detail = domain;
             return kDomainUnknown;
         }

@@ -13,7 +13,6 @@
 #include "oxmgrd/store/store_location.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,10 +35,10 @@ std::vector<StorePair> storesOf(const DataDir& from, const DataDir& to) {
     Transaction tx(*management, false);
     for (const std::string& name : management->listDomains()) {
         const std::optional<SecureDomain> row = management->findDomain(name);
-        const std::string source = row ? from.secureStore(row->storeFile) : std::string();
-        const std::string target = row ? to.secureStore(row->storeFile) : std::string();
-        // A store name is the server's own making, but it is read from a file: it names no path.
-        if (source.empty() || target.empty() || row->storeFile.find('/') != std::string::npos || row->storeFile[0] == '.')
+        const bool named = row && isStoreFileName(row->storeFile);
+        const std::string source = named ? from.secureStore(row->storeFile) : std::string();
+        const std::string target = named ? to.secureStore(row->storeFile) : std::string();
+        if (source.empty() || target.empty())
             throw StoreError(kStoreFailure, "domain " + name + " has no store this server can name");
         pairs.push_back({"domain " + name, source, target});
     }
@@ -48,14 +47,10 @@ std::vector<StorePair> storesOf(const DataDir& from, const DataDir& to) {
 
 void discard(const std::string& location) {
     try {
-        if (isPostgresStore(location)) {
-            dropPostgresStore(location);
-            return;
-        }
+        removeStore(location);
     } catch (const StoreError&) {
-        return;  // reported with the failure that led here
+        // reported with the failure that led here
     }
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((location + suffix).c_str());
 }
 
 std::uint32_t copyOne(const StorePair& pair, std::string& detail) {

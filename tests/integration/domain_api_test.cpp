@@ -186,16 +186,20 @@ TEST_F(DomainApi, DeleteRemovesOrKeepsTheRegistryDataAndEndsTheDomainsSessions) 
 
     EXPECT_EQ(remove(admin_, "Keep", false), 0u);
     EXPECT_EQ(remove(admin_, "Drop", true), 0u);
-    if (onPostgres()) {
-        // Keep's session holds no connection between commands: its store is kept aside at once.
-        EXPECT_EQ(schemas("domain"), 0);
-        EXPECT_EQ(schemas("deleted"), 1);
-    } else {
+    // Keep's session holds no connection between commands: its store is kept aside at once, Drop's
+    // is gone.
+    const auto keptAsideDroppedGone = [&] {
+        if (onPostgres()) {
+            EXPECT_EQ(schemas("domain"), 0);
+            EXPECT_EQ(schemas("deleted"), 1);
+            return;
+        }
         EXPECT_FALSE(anyStartsWith(files("domains"), "Drop."));
         EXPECT_FALSE(anyStartsWith(files("domains/deleted"), "Drop."));
         EXPECT_FALSE(anyStartsWith(files("domains"), "Keep."));
         EXPECT_TRUE(anyStartsWith(files("domains/deleted"), "Keep."));
-    }
+    };
+    keptAsideDroppedGone();
 
     // The session still in Keep is told at its next command.
     unsigned registry = 0;
@@ -203,13 +207,7 @@ TEST_F(DomainApi, DeleteRemovesOrKeepsTheRegistryDataAndEndsTheDomainsSessions) 
     EXPECT_EQ(codeOf(oxadmin_context_getuserreg(kept, &registry, &rsp), rsp), kDomainDeleted);
     EXPECT_EQ(codeOf(oxadmin_context_getuserreg(kept, &registry, &rsp), rsp), kDomainDeleted);
     logout(kept);
-    if (onPostgres()) {
-        EXPECT_EQ(schemas("domain"), 0);
-        EXPECT_EQ(schemas("deleted"), 1);
-    } else {
-        EXPECT_FALSE(anyStartsWith(files("domains"), "Keep."));
-        EXPECT_TRUE(anyStartsWith(files("domains/deleted"), "Keep."));
-    }
+    keptAsideDroppedGone();
 
     EXPECT_EQ(loginStatus("keep_admin", "Keep-pass-1", "Keep"), kDomainUnknown);
     EXPECT_EQ(remove(admin_, "Keep", false), kDomainUnknown);

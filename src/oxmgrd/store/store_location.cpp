@@ -1,6 +1,9 @@
 #include "oxmgrd/store/store_location.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_connection.h"
@@ -64,6 +67,17 @@ bool storeExists(const std::string& location) {
     const PostgresStoreParts p = postgresStoreParts(location);
     postgresql::PgConnection db({p.conninfo, p.passwordFile});
     return db.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {p.schema}).rows() > 0;
+}
+
+bool removeStore(const std::string& location) {
+    if (isPostgresStore(location)) {
+        dropPostgresStore(location);
+        return true;
+    }
+    bool ok = ::unlink(location.c_str()) == 0 || errno == ENOENT;
+    for (const char* suffix : kSqliteCompanions)
+        ok = (::unlink((location + suffix).c_str()) == 0 || errno == ENOENT) && ok;
+    return ok;
 }
 
 void dropPostgresStore(const std::string& location) {

@@ -31,6 +31,13 @@ std::string describeStore(const std::string& location);
 // StoreError when the database cannot be asked.
 bool storeExists(const std::string& location);
 
+// SQLite's files beside a store file.
+inline constexpr const char* kSqliteCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Removes the store at location: a SQLite file with its companions (false when one exists and
+// cannot be removed), or a PostgreSQL store's schema and everything in it (throws StoreError).
+bool removeStore(const std::string& location);
+
 // Removes a PostgreSQL store (its schema and everything in it), or renames it to the schema of
 // to. Throws StoreError.
 void dropPostgresStore(const std::string& location);
