@@ -237,17 +237,20 @@ TEST_F(AuthzApi, ConcurrentAclChangesAreNeverLostSilently) {
     logout(second);
 
     // Every refusal names the concurrent change; the last acknowledged value of each writer is
-    // what the ACL holds.
+    // what the ACL holds. Which writer wins each race is the scheduler's choice (a slow one may
+    // lose every race): a writer with nothing acknowledged left no entry at all.
     unsigned refused = 0;
     for (const Outcome& o : outcomes) {
         for (unsigned code : o.refusals) EXPECT_EQ(code, kRecordChanged);
         refused += static_cast<unsigned>(o.refusals.size());
     }
+    EXPECT_FALSE(outcomes[0].acknowledged.empty() && outcomes[1].acknowledged.empty());
     oxadmin_acl acl = getAcl("shared");
+    ASSERT_NE(acl, nullptr);
     const char* names[] = {"alice", "bob"};
     for (int w = 0; w < 2; ++w) {
-        ASSERT_FALSE(outcomes[w].acknowledged.empty()) << names[w];
-        EXPECT_EQ(copy(oxadmin_acl_getuser(acl, names[w])), outcomes[w].acknowledged.back()) << names[w];
+        const std::string want = outcomes[w].acknowledged.empty() ? "(none)" : outcomes[w].acknowledged.back();
+        EXPECT_EQ(copy(oxadmin_acl_getuser(acl, names[w])), want) << names[w];
     }
     oxadmin_free(acl);
     RecordProperty("refused", static_cast<int>(refused));
