@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Usage: check_exports.sh LIBRARY "Class1 Class2 ..." ["f(int)|g(char const*)"]
 # Fails when the library's dynamic symbol table defines anything outside the public interface.
+# (grep -q reads from a here-string, not a pipe: under pipefail, a grep that stops at its first
+# match would fail the pipe whenever the writer gets SIGPIPE.)
 set -euo pipefail
 lib=$1
 classes=$2
@@ -17,7 +19,7 @@ if [ -n "$functions" ]; then
   IFS='|' read -r -a listed <<< "$functions"
   bad=$(printf '%s\n' "$bad" | grep -Fvx -f <(printf '%s\n' "${listed[@]}") || true)
   for f in "${listed[@]}"; do
-    printf '%s\n' "$syms" | grep -Fqx "$f" || { echo "missing export: $f"; exit 1; }
+    grep -Fqx -- "$f" <<<"$syms" || { echo "missing export: $f"; exit 1; }
   done
 fi
 count=$(printf '%s\n' "$syms" | grep -c . || true)
@@ -27,7 +29,7 @@ if [ -n "$bad" ]; then
   exit 1
 fi
 for must in oxadmin_free oxadmin_response_getok oxadmin_rsp_dump_trace; do
-  printf '%s\n' "$syms" | grep -qx "$must" || { echo "missing export: $must"; exit 1; }
+  grep -qx -- "$must" <<<"$syms" || { echo "missing export: $must"; exit 1; }
 done
 soname=$(objdump -p "$lib" | awk '/SONAME/ {print $2}')
 [ "$soname" = "liboxadmin.so.1" ] || { echo "soname is '$soname'"; exit 1; }

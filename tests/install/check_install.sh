@@ -15,7 +15,7 @@ libdir=$(dirname "$(find "$prefix" -name 'liboxadmin.so.1' | head -1)")
 [ -n "$libdir" ] && [ -e "$libdir/liboxadmin.so.1" ] || fail "no liboxadmin.so.1"
 [ -L "$libdir/liboxadmin.so.1" ] || fail "liboxadmin.so.1 is not the soname link"
 [ -L "$libdir/liboxadmin.so" ] || fail "no development link liboxadmin.so"
-readelf -d "$libdir/liboxadmin.so.1" | grep -q 'SONAME.*liboxadmin.so.1' || fail "wrong soname"
+grep -q 'SONAME.*liboxadmin.so.1' <<<"$(readelf -d "$libdir/liboxadmin.so.1")" || fail "wrong soname"
 for f in include/oxadmin/oxadmin.h include/oxadmin/azn.h include/oxadmin/export.h \
          bin/oxadmin sbin/oxmgrd share/man/man1/oxadmin.1 share/man/man3/oxadmin.3 share/man/man8/oxmgrd.8 \
          share/doc/oxadmin/oxmgrd.md share/doc/oxadmin/server-guide.md lib/systemd/system/oxmgrd.service; do
@@ -25,8 +25,8 @@ done
 [ -e "$libdir/cmake/oxadmin/oxadminConfig.cmake" ] || fail "no CMake package"
 
 # Both tools answer --version without any environment (the tool finds the library by its rpath).
-"$prefix/bin/oxadmin" --version | grep -qx 'oxadmin [0-9]*\.[0-9]*\.[0-9]*' || fail "oxadmin --version"
-"$prefix/sbin/oxmgrd" --version | grep -qx 'oxmgrd [0-9]*\.[0-9]*\.[0-9]*' || fail "oxmgrd --version"
+grep -qx 'oxadmin [0-9]*\.[0-9]*\.[0-9]*' <<<"$("$prefix/bin/oxadmin" --version)" || fail "oxadmin --version"
+grep -qx 'oxmgrd [0-9]*\.[0-9]*\.[0-9]*' <<<"$("$prefix/sbin/oxmgrd" --version)" || fail "oxmgrd --version"
 
 # The unit is valid for systemd (when its analyzer is here), run from this tree's oxmgrd.
 if command -v systemd-analyze >/dev/null 2>&1; then
