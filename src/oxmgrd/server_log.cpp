@@ -1,6 +1,8 @@
 #include "oxmgrd/server_log.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,31 +19,59 @@ constexpr std::size_t kMaxLine = 2048;
 
 }  // namespace
 
-ServerLog::~ServerLog() { close(); }
+ServerLog::~ServerLog() {
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    close();
+}
 
 bool ServerLog::open(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    std::lock_guard<std::mutex> g(mu_);
-    if (fd_ >= 0) ::close(fd_);
+    std::lock_guard<std::mutex> file(fileMu_);
+    if (fd_ >= 0) {
+        writeWaiting();  // the lines of before belong to the file of before
+        ::close(fd_);
+    }
     fd_ = fd;
     path_ = path;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        hasFile_ = true;
+    }
+    if (!thread_.joinable()) {
+        // The writer takes no signal: those the process waits for itself (SIGHUP, SIGTERM) must
+        // not be delivered here, where nothing handles them.
+        sigset_t all, before;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &before);
+        thread_ = std::thread([this] { flusher(); });
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     return true;
 }
 
 bool ServerLog::reopen() {
     std::string path;
     {
-        std::lock_guard<std::mutex> g(mu_);
+        std::lock_guard<std::mutex> file(fileMu_);
         path = path_;
     }
     return !path.empty() && open(path);
 }
 
 void ServerLog::close() {
-    std::lock_guard<std::mutex> g(mu_);
-    if (fd_ >= 0) ::close(fd_);
+    std::lock_guard<std::mutex> file(fileMu_);
+    if (fd_ < 0) return;
+    writeWaiting();
+    ::close(fd_);
     fd_ = -1;
+    std::lock_guard<std::mutex> g(mu_);
+    hasFile_ = false;
 }
 
 void ServerLog::write(const char* fmt, ...) {
@@ -60,14 +90,53 @@ void ServerLog::write(const char* fmt, ...) {
     n = std::min(n + static_cast<std::size_t>(body), sizeof line - 2);
     line[n++] = '\n';
 
-    std::string record(line, n - 1);
-    std::lock_guard<std::mutex> g(mu_);
-    if (recent_.size() == kRecentLines) recent_.pop_front();
-    recent_.push_back(std::move(record));
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        if (recent_.size() == kRecentLines) recent_.pop_front();
+        recent_.emplace_back(line, n - 1);
+        if (!hasFile_) return;
+        if (waiting_.empty()) wake_.notify_one();
+        waiting_.append(line, n);
+        full = waiting_.size() >= kFlushBytes;
+    }
+    if (full) flush();
+}
+
+void ServerLog::flush() {
+    std::lock_guard<std::mutex> file(fileMu_);
+    writeWaiting();
+}
+
+void ServerLog::writeWaiting() {
+    std::string lines;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        lines.swap(waiting_);
+    }
     if (fd_ < 0) return;
-    ssize_t w;
-    do w = ::write(fd_, line, n);
-    while (w < 0 && errno == EINTR);
+    const char* at = lines.data();
+    std::size_t left = lines.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd_, at, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // a full disk loses these lines, as it would lose them one by one
+        at += w;
+        left -= static_cast<std::size_t>(w);
+    }
+}
+
+void ServerLog::flusher() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        // Let the lines of the next moments join this one's write.
+        wake_.wait_for(lock, kFlushDelay, [this] { return stopping_; });
+        lock.unlock();
+        flush();
+        lock.lock();
+    }
 }
 
 std::vector<std::string> ServerLog::recent(std::size_t count) const {

@@ -150,7 +150,8 @@ TEST_F(AuditTrail, ChangesRefusalsAndRefusedLoginsAreRecordedAndNoPasswordReache
     EXPECT_GT(std::stoll(records[0].at("id")), std::stoll(records[1].at("id")));
 
     // Every byte the store has on disk, the write-ahead log included, and the server's log.
-    std::string files = bytesOf(server_.logFile());
+    // (The audit task, the last command, is in the log once every line before it is.)
+    std::string files = server_.logWith("code=13204 ");
     for (const std::string& file : server_.storeFiles()) files += bytesOf(file);
     ASSERT_NE(files.find("resourceCredCreate"), std::string::npos);  // the records are there to search
     for (const std::string& password : passwords) EXPECT_EQ(files.find(password), std::string::npos) << password;

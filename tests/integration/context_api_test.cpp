@@ -242,12 +242,15 @@ TEST(ContextApiFailures, AContextIdlePastTheReadTimeOutKeepsWorking) {
     oxadmin_context_delete(ctx, &rsp);
     oxadmin_free(rsp);
     oxadmin_free(ctx);
-    const std::string log = server.readFile(server.logFile());
-    std::size_t binds = 0;
-    for (std::size_t at = log.find("bind user=sec_master"); at != std::string::npos;
-         at = log.find("bind user=sec_master", at + 1))
-        ++binds;
-    EXPECT_EQ(binds, 2u) << log;  // the login and the one that made the session again
+    auto binds = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find("bind user=sec_master"); at != std::string::npos;
+             at = text.find("bind user=sec_master", at + 1))
+            ++n;
+        return n;
+    };
+    const std::string log = server.logOnce([&](const std::string& text) { return binds(text) >= 2; });
+    EXPECT_EQ(binds(log), 2u) << log;  // the login and the one that made the session again
 }
 
 TEST(ContextApiFailures, DeadOrMissingServerGivesAStatusNotAHang) {

@@ -333,7 +333,11 @@ TEST_F(DirectoryApi, LockoutAfterFailedLoginsAndItsEnd) {
     EXPECT_EQ(loginStatus("ivan", kPassword), 0u);
 
     // The log tells the refusals apart; the client saw only the statuses.
-    const std::string log = server_->readFile(server_->logFile());
+    const std::string log = server_->logOnce([](const std::string& text) {
+        // The last event: ivan's login after the account was made valid again.
+        const std::size_t locked = text.rfind("reason=account-locked");
+        return locked != std::string::npos && text.find("bind user=ivan peer=", locked) != std::string::npos;
+    });
     EXPECT_NE(log.find("bind user=ivan peer="), std::string::npos);
     EXPECT_NE(log.find("reason=wrong-password locked"), std::string::npos);
     EXPECT_NE(log.find("reason=account-locked"), std::string::npos);

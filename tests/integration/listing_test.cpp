@@ -123,7 +123,8 @@ TEST_F(Listing, ACutListSucceedsWithAWarningAndContinues) {
     EXPECT_EQ(list("team*\x1Fteam4", 0, oxadmin_group_list).names, std::vector<std::string>{"team5"});
 
     // The log tells the warning apart from a failure.
-    EXPECT_NE(server_->readFile(server_->logFile()).find("code=13412 status=0x00000000 warning=0x15E40064"),
+    EXPECT_NE(server_->logWith("code=13412 status=0x00000000 warning=0x15E40064")
+                  .find("code=13412 status=0x00000000 warning=0x15E40064"),
               std::string::npos);
 }
 

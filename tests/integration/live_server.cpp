@@ -296,4 +296,18 @@ std::string LiveServer::readFile(const std::string& path) const {
     return ss.str();
 }
 
+std::string LiveServer::logOnce(const std::function<bool(const std::string&)>& ready) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string log = readFile(logFile());
+    while (!ready(log) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = readFile(logFile());
+    }
+    return log;
+}
+
+std::string LiveServer::logWith(const std::string& text) const {
+    return logOnce([&](const std::string& log) { return log.find(text) != std::string::npos; });
+}
+
 }  // namespace oxmgrd_it

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     bool restart();
 
     std::string readFile(const std::string& path) const;
+    // The server's log once ready(log) holds, or as it stands after 10 s: the server appends its
+    // lines within moments of their events, not at once.
+    std::string logOnce(const std::function<bool(const std::string&)>& ready) const;
+    // The log once it has text.
+    std::string logWith(const std::string& text) const;
     // The store calls below are defined by live_store.cpp.
     // Runs sql on the management store, as another process would (the server running or not):
     // store.db, or the domain's PostgreSQL database. Empty, or the error.

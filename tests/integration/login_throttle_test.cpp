@@ -65,7 +65,9 @@ TEST(LoginThrottle, AFloodAgainstOneAccountIsRefusedUnheardWhileTheAdministrator
     // Every bind past the limit (and the binds already admitted when it was reached) was refused
     // before its password was derived.
     EXPECT_GE(throttled.load(), kThreads * kEach - 5 - kThreads);
-    const std::string log = server.readFile(server.logFile());
+    const std::string log = server.logOnce([](const std::string& text) {
+        return occurrences(text, "bind user=victim peer=127.0.0.1") >= static_cast<std::size_t>(kThreads * kEach);
+    });
     EXPECT_EQ(occurrences(log, "bind user=victim peer=127.0.0.1"), static_cast<std::size_t>(kThreads * kEach));
     EXPECT_LE(occurrences(log, "user=victim peer=127.0.0.1:") - occurrences(log, "reason=throttled"),
               static_cast<std::size_t>(5 + kThreads));
@@ -81,8 +83,10 @@ TEST(LoginThrottle, AnAddressOverItsLimitIsRefusedEvenTheRightPassword) {
     const std::string conf = server.liveClientConf();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(loginStatus(conf, "nobody" + std::to_string(i), "guess"), kLoginFailed) << i;
     EXPECT_EQ(loginStatus(conf, server.adminUser(), server.adminPassword()), kThrottled);
-    EXPECT_NE(server.readFile(server.logFile()).find("bind user=sec_master peer=127.0.0.1:"), std::string::npos);
-    EXPECT_NE(server.readFile(server.logFile()).find("refused status=0x15E40065 reason=throttled"), std::string::npos);
+    EXPECT_NE(server.logWith("bind user=sec_master peer=127.0.0.1:").find("bind user=sec_master peer=127.0.0.1:"),
+              std::string::npos);
+    EXPECT_NE(server.logWith("refused status=0x15E40065 reason=throttled").find("refused status=0x15E40065 reason=throttled"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ TEST_F(SafetyRails, FailedLoginsNeverLockOutTheLastAdministrator) {
     EXPECT_EQ(self.number("failedlogins"), 3u);
     EXPECT_EQ(self.number("lockeduntil"), ~0ul) << "no end when not locked";
     EXPECT_EQ(loginStatus(server_.adminUser(), server_.adminPassword()), 0u);
-    EXPECT_NE(server_.readFile(server_.logFile()).find("reason=wrong-password not-locked=last-administrator"),
+    EXPECT_NE(server_.logWith("reason=wrong-password not-locked=last-administrator")
+                  .find("reason=wrong-password not-locked=last-administrator"),
               std::string::npos);
 
     // One task unlocks ann; an unknown user is the task's refusal.

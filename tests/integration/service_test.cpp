@@ -78,7 +78,7 @@ TEST(OxmgrdService, ACrashedServersFilesAreReplacedAtTheNextStart) {
 
     ASSERT_TRUE(server.restart()) << server.error();
     EXPECT_EQ(server.readFile(server.dataDir() + "/oxmgrd.port"), std::to_string(server.port()) + "\n");
-    EXPECT_NE(server.readFile(server.logFile()).find("removed the port file of a server that did not stop cleanly"),
+    EXPECT_NE(server.logWith("removed the port file").find("removed the port file of a server that did not stop cleanly"),
               std::string::npos);
     EXPECT_EQ(runOxmgrd({"status", "--data", server.dataDir()}).exitStatus, 0);
 }

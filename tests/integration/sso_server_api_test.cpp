@@ -83,7 +83,7 @@ protected:
 
     // The name the server registered under, from its start line in the log.
     static std::string serverName() {
-        const std::string log = server_->readFile(server_->logFile());
+        const std::string log = server_->logWith(" server=");
         const std::size_t at = log.find(" server=");
         return at == std::string::npos ? "" : log.substr(at + 8, log.find(' ', at + 8) - at - 8);
     }

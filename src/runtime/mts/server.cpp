@@ -362,6 +362,12 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
                     continue;
                 }
                 waitingForFrame(c);
+                // Nothing buffered: the socket signals the next command, so wait for it without
+                // a read that would only find nothing.
+                if (!c.tls->pending()) {
+                    c.tls->releaseBuffers();
+                    return {false, EPOLLIN};
+                }
                 continue;
             }
             std::size_t written = 0;

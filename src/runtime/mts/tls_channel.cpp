@@ -63,6 +63,10 @@ std::uint32_t TlsChannel::accept() {
 }
 
 std::uint32_t TlsChannel::read(std::uint8_t* data, std::size_t size) {
+    // An answer is read right after its request went out and has rarely arrived yet: wait for
+    // the socket first rather than try a read that finds nothing.
+    if (size > 0 && !pending())
+        if (std::uint32_t status = wait(false)) return status;
     while (size > 0) {
         std::size_t got = 0;
         if (std::uint32_t status = drive([&] { return SSL_read_ex(ssl_, data, size, &got); }, false)) return status;

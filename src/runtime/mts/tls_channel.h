@@ -55,8 +55,9 @@ public:
     void releaseBuffers() {
         if (ssl_) SSL_free_buffers(ssl_);
     }
-    // Decrypted bytes waiting in the TLS layer, which the socket will not signal.
-    bool pending() const { return ssl_ && SSL_pending(ssl_) > 0; }
+    // Bytes the TLS layer already took from the socket and nobody has read (records not yet
+    // decrypted included), which the socket will not signal again.
+    bool pending() const { return ssl_ && SSL_has_pending(ssl_) == 1; }
     // Sends close_notify (once) and half-closes, for a close that lets the peer read what was sent.
     void beginClose();
 
