@@ -46,6 +46,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
                               const ServerIdentity& server, const RVObject& request, const Caller& caller,
                               NamesResponse& refusal, Body body) const {
     // The command on a store inside a transaction; keep says whether its changes are to stay.
+    const bool write = writes(spec, request);
     std::uint32_t status = 0;
     Prepared prepared;
     auto attempt = [&](Store& on) {
@@ -85,7 +86,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
         spec.prepare(request, server, prepared);
     }
     // A served write shares its transaction, and its sync, with the writes that come with it.
-    if (spec.writes && server.commits) {
+    if (write && server.commits) {
         std::string error;
         std::uint32_t failure = 0;
         return server.commits->run(store, attempt, error, &failure) == GroupCommit::Outcome::Failed
@@ -93,7 +94,7 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Princ
                    : status;
     }
     try {
-        Transaction tx(store, spec.writes);
+        Transaction tx(store, write);
         if (attempt(store)) tx.commit();
         return status;
     } catch (const StoreError& e) {
@@ -109,26 +110,26 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
         return kUnknownCommand;
     }
     bool audited = false;
+    const bool write = writes(*spec, cmd.payload());
     const std::uint32_t status =
         run(*spec, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, bool& keep) {
             // The audit record of a write commits in its transaction: with the change, or after the
             // rollback of a refused one. ctx.store: a shared write transaction may run on another
             // session's connection.
-            if (spec->writes) ctx.store.savepoint("audited_command");
+            if (write) ctx.store.savepoint("audited_command");
             spec->handler(ctx, cmd.payload(), reply);
             keep = reply.isOk();
-            if (spec->writes) {
+            if (write) {
                 if (!keep) ctx.store.rollbackTo("audited_command");
                 ctx.store.release("audited_command");
-                if (ctx.audited)
-                    auditCommand(ctx.store, *spec, principal, server, caller, cmd.payload(),
-                                 keep ? 0 : replyStatus(reply));
+                auditCommand(ctx.store, *spec, principal, server, caller, cmd.payload(),
+                             keep ? 0 : replyStatus(reply));
                 audited = keep = true;
             }
             return replyStatus(reply);
         });
     // A write refused before its handler ran (access rule, store failure): in a transaction of its own.
-    if (spec->writes && !audited && status != 0 && !reply.isOk())
+    if (write && !audited && status != 0 && !reply.isOk())
         auditRefusedCommand(store, *spec, principal, server, caller, cmd.payload(), status);
     return status;
 }

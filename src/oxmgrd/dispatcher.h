@@ -68,9 +68,6 @@ struct CommandContext {
     const ServerIdentity& server;
     std::uint32_t code;  // the command's (one handler may serve several)
     const Caller& caller;
-    // Whether the audit trail records this run of a write command; a handler clears it when, as
-    // asked, the command only reads (a server task that shows something).
-    bool audited = true;
     const Prepared* prepared = nullptr;  // what the row's prepare step made; none without one
 };
 
@@ -88,6 +85,10 @@ using EncodedHandler = bool (*)(CommandContext& ctx, const std::vector<std::uint
 // but the request and the server's settings.
 using PrepareHandler = void (*)(const RVObject& request, const ServerIdentity& server, Prepared& out);
 
+// For a command that may write: whether this request of it does. One that only reads runs in a
+// read transaction, outside the shared commits, and leaves no audit record.
+using WritesFor = bool (*)(const RVObject& request);
+
 struct CommandSpec {
     std::uint32_t code;
     const char* name;
@@ -96,7 +97,13 @@ struct CommandSpec {
     CommandHandler handler;
     EncodedHandler encoded = nullptr;  // only for reads whose access rule does not look at the request
     PrepareHandler prepare = nullptr;
+    WritesFor writesFor = nullptr;  // a writing command's requests that only read
 };
+
+// Whether request, a request of spec's command, writes.
+inline bool writes(const CommandSpec& spec, const RVObject& request) {
+    return spec.writes && (!spec.writesFor || spec.writesFor(request));
+}
 
 // The access rule of the catalogue's Access.
 constexpr Access accessOf(oxcat::Access access) {
@@ -119,6 +126,12 @@ constexpr CommandSpec catalogued(std::uint32_t code, CommandHandler handler, Enc
 // The row with a prepare step.
 constexpr CommandSpec withPrepare(CommandSpec spec, PrepareHandler prepare) {
     spec.prepare = prepare;
+    return spec;
+}
+
+// The row of a writing command some of whose requests only read.
+constexpr CommandSpec readsWhenNot(CommandSpec spec, WritesFor writesFor) {
+    spec.writesFor = writesFor;
     return spec;
 }
 

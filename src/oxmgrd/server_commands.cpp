@@ -93,6 +93,8 @@ void performTask(CommandContext& ctx, const RVObject& request, NamesResponse& re
     if (reachesSelf(ctx, request, reply)) answer(runTask(ctx, textOf(request, oxattr::kTask)), reply.payload());
 }
 
+bool taskWrites(const RVObject& request) { return taskChanges(textOf(request, oxattr::kTask)); }
+
 void taskList(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     if (!reachesSelf(ctx, request, reply)) return;
     const std::vector<std::string> tasks = taskUsages();
@@ -111,7 +113,7 @@ constexpr CommandSpec kCommands[] = {
     catalogued(oxcmd::kServerShow, show),
     catalogued(oxcmd::kServerRestore, restore),
     catalogued(oxcmd::kServerList, list),
-    catalogued(oxcmd::kServerPerformTask, performTask),
+    readsWhenNot(catalogued(oxcmd::kServerPerformTask, performTask), taskWrites),
     catalogued(oxcmd::kServerGetTaskList, taskList),
     catalogued(oxcmd::kServerReplicate, replicate),
 };

@@ -420,18 +420,33 @@ void help(CommandContext&, const Args& args, TaskReply& reply) {
     if (reply.lines.empty()) fail(reply, kTaskUnknown, "no task begins with that; help lists the tasks");
 }
 
-}  // namespace
-
-TaskReply runTask(CommandContext& ctx, const std::string& text) {
-    TaskReply reply;
-    const Args all = words(text);
+// The task the most leading words of all name, and how many words that is; NULL when none.
+const Task* findTask(const Args& all, std::size_t& used) {
     const Task* task = nullptr;
-    std::size_t used = 0;
+    used = 0;
     for (const Task& t : kTasks)
         if (std::size_t n = matches(t, all); n > used) {
             task = &t;
             used = n;
         }
+    return task;
+}
+
+}  // namespace
+
+bool taskChanges(const std::string& text) {
+    const Args all = words(text);
+    std::size_t used = 0;
+    const Task* task = findTask(all, used);
+    const std::size_t args = all.size() - used;
+    return !task || args < task->minArgs || args > task->maxArgs || task->changes;
+}
+
+TaskReply runTask(CommandContext& ctx, const std::string& text) {
+    TaskReply reply;
+    const Args all = words(text);
+    std::size_t used = 0;
+    const Task* task = findTask(all, used);
     if (!task) {
         // A known first word: the task's arguments are wrong, say how they go.
         for (const Task& t : kTasks)
@@ -447,8 +462,6 @@ TaskReply runTask(CommandContext& ctx, const std::string& text) {
         fail(reply, kTaskInvalid, "usage: " + usageOf(*task));
         return reply;
     }
-    // A task that only shows something leaves no audit record (and so costs no synced write).
-    if (!task->changes) ctx.audited = false;
     task->run(ctx, args, reply);
     return reply;
 }

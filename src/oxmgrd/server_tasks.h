@@ -59,6 +59,11 @@ struct TaskReply {
 // Runs one task text on this server as ctx's principal.
 TaskReply runTask(CommandContext& ctx, const std::string& text);
 
+// Whether the task text names may change the store or the server. One that cannot (a task that
+// only shows) runs in a read transaction and leaves no audit record; an unknown or malformed
+// task counts as a change, so that its refusal is recorded.
+bool taskChanges(const std::string& text);
+
 // The tasks this server accepts, one usage line each ("trace set <component>[.<sub>] <level>").
 std::vector<std::string> taskUsages();
 

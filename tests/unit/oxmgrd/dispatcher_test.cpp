@@ -9,7 +9,8 @@ using namespace oxmgrd;
 
 namespace {
 
-constexpr std::uint32_t kAny = 90001, kAdmin = 90002, kSelf = 90003, kFailing = 90004, kBroken = 90005;
+constexpr std::uint32_t kAny = 90001, kAdmin = 90002, kSelf = 90003, kFailing = 90004, kBroken = 90005,
+                        kSometimes = 90006;
 
 // Each handler leaves a mark in the store, so a test can see whether it ran and was committed.
 void mark(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
@@ -25,12 +26,19 @@ void throwStoreError(CommandContext& ctx, const RVObject& request, NamesResponse
     throw StoreError(kStoreFailure, "disk full");
 }
 
+// A command that writes only when its request says so.
+void readSetting(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
+    reply.payload().addStringValue("ran", ctx.store.setting("ran").value_or("").c_str());
+}
+bool asksToWrite(const RVObject& request) { return request.length("write") > 0; }
+
 constexpr CommandSpec kTestCommands[] = {
     {kAny, "test.any", Access::AnyPrincipal, true, mark},
     {kAdmin, "test.admin", Access::Administrators, true, mark},
     {kSelf, "test.self", Access::AdministratorsOrSelf, true, mark},
     {kFailing, "test.failing", Access::Administrators, true, markThenFail},
     {kBroken, "test.broken", Access::AnyPrincipal, true, throwStoreError},
+    readsWhenNot({kSometimes, "test.sometimes", Access::Administrators, true, readSetting}, asksToWrite),
 };
 
 class DispatcherTest : public oxmgrd_test::StoreFixture {
@@ -131,6 +139,34 @@ TEST_F(DispatcherTest, ConfigurationQueryAnswersAnyPrincipal) {
         EXPECT_EQ(conf.getStringValue(other).str(), "FALSE") << other;
     EXPECT_EQ(conf.getStringValue("domain").str(), "T");
     EXPECT_EQ(conf.getStringValue("principal").str(), "plain");
+}
+
+// A request that only reads takes no write lock (another connection holds it meanwhile) and
+// leaves no audit record; the same command's writing request is recorded, refused or not.
+TEST_F(DispatcherTest, ARequestThatOnlyReadsRunsAsARead) {
+    auto sometimes = [&](const Principal& who, bool write) {
+        NamesCmd cmd(kSometimes);
+        if (write) cmd.payload().addStringValue("write", "yes");
+        reply = NamesResponse();
+        return dispatcher.execute(*store, who, server, cmd, reply);
+    };
+    auto recorded = [&] {
+        Transaction tx(*store, false);
+        AuditFilter all;
+        all.count = 1000;
+        return store->auditRecords(all).size();
+    };
+    {
+        auto other = oxmgrd::sqlite::SqliteStore::open(dir.file("store.db"), Store::Mode::Existing);
+        Transaction writing(*other, true);
+        EXPECT_EQ(sometimes(admin, false), 0u);
+    }
+    const std::size_t before = recorded();
+    EXPECT_EQ(sometimes(plain, false), kNotAuthorized);
+    EXPECT_EQ(recorded(), before);
+    EXPECT_EQ(sometimes(plain, true), kNotAuthorized);
+    EXPECT_EQ(sometimes(admin, true), 0u);
+    EXPECT_EQ(recorded(), before + 2);
 }
 
 // The server answers every command of the catalogue, with the catalogue's access rule and write
