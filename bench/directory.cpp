@@ -16,6 +16,7 @@
 #include <oxadmin/oxadmin.h>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <sys/resource.h>
 
@@ -212,9 +213,13 @@ long statusKiB(const char* field) {
     return 0;
 }
 
-// Resets the kernel's record of the process's peak resident size, so that VmHWM read after a
-// call is the peak during it.
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Gives the heap's free memory back to the system, then resets the kernel's record of the
+// process's peak resident size, so that VmHWM read after a call is the peak during it: without
+// the trim, a call served from memory an earlier one freed would seem to cost nothing.
+void resetPeakResident() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void BM_UserList10000(benchmark::State& state) {
     std::size_t replyBytes = 0;

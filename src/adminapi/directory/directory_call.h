@@ -30,9 +30,9 @@ void oxTraceFailure(const OxApiCall& call, const char* reason);
 oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply);
 
 // Hands the caller an ok reply's list as a string array in the context's code set (count 0 and
-// the array NULL when empty). false when the conversion fails: the reason is traced, the count is
-// 0 and the operation returns OXADMIN_FALSE with *rsp NULL.
-bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, const ZArrayList_6_0& list, unsigned int* count,
+// the array NULL when empty), emptying list as it goes. false when the conversion fails: the
+// reason is traced, the count is 0 and the operation returns OXADMIN_FALSE with *rsp NULL.
+bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, ZArrayList_6_0& list, unsigned int* count,
                   char*** array, const char* failReason);
 
 // Sends a list command (send(list, reply), typically a bound commandProtocol method) with the

@@ -36,11 +36,12 @@ soxadmin_response* newResponse(const OXCmdResponse& reply, const char* codeset) 
     return r;
 }
 
-// Builds a caller-owned string array from count UTF-8 values, value(i) giving each; shared by
-// both list conversions. Values are converted one at a time, so no second copy of the list is
-// ever held.
-template <class ValueAt>
-int toArray(const char* codeset, std::size_t n, ValueAt value, unsigned int* count, char*** array) {
+// Builds a caller-owned string array from count UTF-8 values, value(i) giving each, and calls
+// done(i) once value i is copied; shared by the list conversions. Values are converted one at a
+// time, last first (a list consumed from its end gives each element back at no cost), so no
+// second copy of the list is ever held.
+template <class ValueAt, class Done>
+int toArray(const char* codeset, std::size_t n, ValueAt value, Done done, unsigned int* count, char*** array) {
     if (!count || !array) return 0;
     *count = static_cast<unsigned int>(n);
     if (n == 0) return 1;
@@ -50,7 +51,7 @@ int toArray(const char* codeset, std::size_t n, ValueAt value, unsigned int* cou
         return 0;
     }
     const bool utf8 = soxadmin_context::isUtf8Name(codeset);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = n; i-- > 0;) {
         const std::string& v = value(i);
         out[i] = utf8 ? oxNewString(v.data(), v.size()) : nullptr;
         if (!utf8) {
@@ -58,16 +59,19 @@ int toArray(const char* codeset, std::size_t n, ValueAt value, unsigned int* cou
             out[i] = oxNewString(local.data(), local.size());
         }
         if (!out[i]) {
-            for (std::size_t j = 0; j < i; ++j) soxadmin_memory::delete2(out[j]);
+            for (std::size_t j = i + 1; j < n; ++j) soxadmin_memory::delete2(out[j]);
             soxadmin_memory::delete2(out);
             *count = 0;
             *array = nullptr;
             return 0;
         }
+        done(i);
     }
     *array = out;
     return 1;
 }
+
+void leaveSource(std::size_t) {}
 
 }  // namespace
 
@@ -107,7 +111,17 @@ int convertListToArray(const char* codeset, const ZArrayList_6_0& list, unsigned
     for (std::size_t i = 0; i < list.size(); ++i)
         if (auto* s = dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) texts.push_back(s);
     return toArray(
-        codeset, texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]->str(); }, count, array);
+        codeset, texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]->str(); }, leaveSource, count,
+        array);
+}
+
+int takeListAsArray(const char* codeset, ZArrayList_6_0& list, unsigned int* count, char*** array) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) return convertListToArray(codeset, list, count, array);
+    return toArray(
+        codeset, list.size(),
+        [&](std::size_t i) -> const std::string& { return static_cast<const ZUTF8String_6_0*>(list.get(i))->str(); },
+        [&](std::size_t i) { list.removeAt(i); }, count, array);
 }
 
 int convertSelectedNamesToArray(const char* codeset, const RVObject& object, const char* attrname,
@@ -119,5 +133,5 @@ int convertSelectedNamesToArray(const char* codeset, const RVObject& object, con
             value = object.getStringValue(attrname, i, nullptr);
             return value.str();
         },
-        count, array);
+        leaveSource, count, array);
 }

@@ -37,6 +37,10 @@ oxadmin_boolean copyAndReturnResponse(const OXCmdResponse& reply, soxadmin_respo
 // An empty list gives count 0 and leaves *array alone. On allocation failure: count 0, array
 // NULL, nothing leaked, result 0.
 int convertListToArray(const char* codeset, const ZArrayList_6_0& list, unsigned int* count, char*** array);
+// The same, emptying list as it goes: each element is released once its copy is made, so a long
+// list and its array are not held in full at once. list is left empty, or as it was when it
+// holds anything but texts.
+int takeListAsArray(const char* codeset, ZArrayList_6_0& list, unsigned int* count, char*** array);
 // The same for the string values of one attribute of a record (no scope).
 int convertSelectedNamesToArray(const char* codeset, const RVObject& object, const char* attrname,
                                 unsigned int* count, char*** array);

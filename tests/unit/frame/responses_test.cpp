@@ -123,6 +123,33 @@ TEST(Arrays, EmptyListLeavesTheArrayAlone) {
     EXPECT_EQ(array, sentinel);
 }
 
+// A list handed over whole is emptied as its names are copied, and the array keeps their order;
+// a list holding anything but texts converts like a borrowed one and is left as it was.
+TEST(Arrays, ATakenListIsEmptiedAndTheArrayKeepsItsOrder) {
+    ZArrayList_6_0 list;
+    for (const char* name : {"ann", "bob", "cid"}) list.add(new ZUTF8String_6_0(name));
+    unsigned int count = 0;
+    char** array = nullptr;
+    ASSERT_EQ(takeListAsArray("UTF8", list, &count, &array), 1);
+    EXPECT_EQ(list.size(), 0u);
+    ASSERT_EQ(count, 3u);
+    EXPECT_STREQ(array[0], "ann");
+    EXPECT_STREQ(array[1], "bob");
+    EXPECT_STREQ(array[2], "cid");
+    for (unsigned i = 0; i < count; ++i) oxadmin_free(array[i]);
+    oxadmin_free(array);
+
+    ZArrayList_6_0 mixed;
+    mixed.add(new ZUTF8String_6_0("ann"));
+    mixed.add(new ZArrayList_6_0());
+    ASSERT_EQ(takeListAsArray("UTF8", mixed, &count, &array), 1);
+    EXPECT_EQ(mixed.size(), 2u);
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(array[0], "ann");
+    oxadmin_free(array[0]);
+    oxadmin_free(array);
+}
+
 TEST(Arrays, NamesAreConvertedToTheCallersCodeSet) {
     const char* old = setlocale(LC_CTYPE, nullptr);
     std::string saved = old ? old : "C";
