@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 namespace oxmgrd {
 
@@ -49,8 +50,14 @@ bool ServerLog::open(const std::string& path) {
         sigset_t all, before;
         sigfillset(&all);
         ::pthread_sigmask(SIG_BLOCK, &all, &before);
-        thread_ = std::thread([this] { flusher(); });
+        try {
+            thread_ = std::thread([this] { flusher(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: each line is written as it comes.
+        }
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        std::lock_guard<std::mutex> g(mu_);
+        writer_ = thread_.joinable();
     }
     return true;
 }
@@ -98,7 +105,7 @@ void ServerLog::write(const char* fmt, ...) {
         if (!hasFile_) return;
         if (waiting_.empty()) wake_.notify_one();
         waiting_.append(line, n);
-        full = waiting_.size() >= kFlushBytes;
+        full = waiting_.size() >= kFlushBytes || !writer_;
     }
     if (full) flush();
 }

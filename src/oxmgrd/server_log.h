@@ -52,10 +52,11 @@ private:
     // Appends what waits to the file; under fileMu_.
     void writeWaiting();
 
-    mutable std::mutex mu_;  // the lines: waiting_, recent_, hasFile_, stopping_
+    mutable std::mutex mu_;  // the lines: waiting_, recent_, hasFile_, writer_, stopping_
     std::condition_variable wake_;
     std::string waiting_;
     bool hasFile_ = false;
+    bool writer_ = false;  // the thread runs; without it each line is written at once
     bool stopping_ = false;
     std::deque<std::string> recent_;
 
