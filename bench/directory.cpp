@@ -224,10 +224,12 @@ void resetPeakResident() {
 void BM_UserList10000(benchmark::State& state) {
     std::size_t replyBytes = 0;
     long peakGrowth = 0;
-    loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State&) {
+    loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
         unsigned int count = 0;
         char** ids = nullptr;
+        st.PauseTiming();  // the trim is the measurement's, not the call's
         resetPeakResident();
+        st.ResumeTiming();
         const long before = statusKiB("VmRSS:");
         oxadmin_boolean ok = oxadmin_user_list(ctx, "bench*", 10000, &count, &ids, rsp);
         peakGrowth = std::max(peakGrowth, statusKiB("VmHWM:") - before);

@@ -42,11 +42,10 @@ const CommandSpec* Dispatcher::find(std::uint32_t code) const {
 }
 
 template <typename Body>
-std::uint32_t Dispatcher::run(const CommandSpec& spec, Store& store, const Principal& principal,
+std::uint32_t Dispatcher::run(const CommandSpec& spec, bool write, Store& store, const Principal& principal,
                               const ServerIdentity& server, const RVObject& request, const Caller& caller,
                               NamesResponse& refusal, Body body) const {
     // The command on a store inside a transaction; keep says whether its changes are to stay.
-    const bool write = writes(spec, request);
     std::uint32_t status = 0;
     Prepared prepared;
     auto attempt = [&](Store& on) {
@@ -112,7 +111,7 @@ std::uint32_t Dispatcher::execute(Store& store, const Principal& principal, cons
     bool audited = false;
     const bool write = writes(*spec, cmd.payload());
     const std::uint32_t status =
-        run(*spec, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, bool& keep) {
+        run(*spec, write, store, principal, server, cmd.payload(), caller, reply, [&](CommandContext& ctx, bool& keep) {
             // The audit record of a write commits in its transaction: with the change, or after the
             // rollback of a refused one. ctx.store: a shared write transaction may run on another
             // session's connection.
@@ -142,7 +141,7 @@ bool Dispatcher::executeEncoded(Store& store, const Principal& principal, const 
     bool handled = true;
     NamesResponse refusal;
     static const RVObject kNoRequest;  // encoded handlers serve access rules that do not read it
-    status = run(*spec, store, principal, server, kNoRequest, caller, refusal,
+    status = run(*spec, false, store, principal, server, kNoRequest, caller, refusal,
                  [&](CommandContext& ctx, bool&) -> std::uint32_t {
                      std::uint32_t handlerStatus = 0;
                      handled = spec->encoded(ctx, request, reply, handlerStatus);

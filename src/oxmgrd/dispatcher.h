@@ -159,10 +159,12 @@ public:
 
 private:
     // The transaction, the access rule and the store-failure reply every command shares; body
-    // runs the handler and returns the reply's first status.
+    // runs the handler and returns the reply's first status. write: writes(spec, request), asked
+    // once by the caller (encoded commands never write).
     template <typename Body>
-    std::uint32_t run(const CommandSpec& spec, Store& store, const Principal& principal, const ServerIdentity& server,
-                      const RVObject& request, const Caller& caller, NamesResponse& refusal, Body body) const;
+    std::uint32_t run(const CommandSpec& spec, bool write, Store& store, const Principal& principal,
+                      const ServerIdentity& server, const RVObject& request, const Caller& caller,
+                      NamesResponse& refusal, Body body) const;
 
     std::map<std::uint32_t, const CommandSpec*> byCode_;
 };
