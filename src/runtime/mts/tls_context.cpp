@@ -29,6 +29,13 @@ std::uint32_t makeTlsContext(const oxikm::KeyDatabase& db, TlsRole role, SslCtxP
     if (ok) {
         SSL_CTX_set_cert_store(c.get(), store);
         store = nullptr;
+        // Our certificate goes out without the CA's, which the peer holds already: a connection
+        // then carries, and the peer decodes and keeps, one certificate instead of two. A
+        // certificate our CA did not issue still goes out (2: built with errors), for the peer
+        // to refuse, as before.
+        ok = SSL_CTX_build_cert_chain(c.get(), SSL_BUILD_CHAIN_FLAG_NO_ROOT | SSL_BUILD_CHAIN_FLAG_IGNORE_ERROR) > 0;
+    }
+    if (ok) {
         int mode = SSL_VERIFY_PEER | (role == TlsRole::Server ? SSL_VERIFY_FAIL_IF_NO_PEER_CERT : 0);
         SSL_CTX_set_verify(c.get(), mode, nullptr);
         SSL_CTX_set_verify_depth(c.get(), kVerifyDepth);

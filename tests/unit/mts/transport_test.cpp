@@ -1,6 +1,10 @@
 #include "runtime/ikm/status.h"
 #include "runtime/mts/status.h"
+#include "runtime/mts/tls_channel.h"
+#include "runtime/mts/tls_context.h"
 #include "unit/mts/transport_support.h"
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -82,6 +86,30 @@ TEST(Transport, CertificatesAreCheckedOnBothSides) {
         EXPECT_EQ(client->bindToServer(), c.status) << c.what;
         EXPECT_EQ(server.log.has("bind alice@Default method 2"), c.status == 0) << c.what;
     }
+}
+
+// The peer holds the domain's CA already: each end sends its own certificate alone, which the
+// other decodes and keeps for as long as the connection lives.
+TEST(Transport, EachEndSendsItsCertificateWithoutTheCa) {
+    oxmts::SslCtxPtr serverCtx, clientCtx;
+    ASSERT_EQ(oxmts::loadTlsContext(pki().server, "", oxmts::TlsRole::Server, serverCtx), 0u);
+    ASSERT_EQ(oxmts::loadTlsContext(pki().client, "", oxmts::TlsRole::Client, clientCtx), 0u);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+    oxmts::TlsChannel serverEnd(fds[0], serverCtx.get(), 5000), clientEnd(fds[1], clientCtx.get(), 5000);
+    auto accepted = std::async(std::launch::async, [&] { return serverEnd.accept(); });
+    ASSERT_EQ(clientEnd.connect("127.0.0.1"), 0u);
+    ASSERT_EQ(accepted.get(), 0u);
+    // A server's list leaves out the client's own certificate; a client's holds the server's.
+    const STACK_OF(X509)* fromClient = SSL_get_peer_cert_chain(serverEnd.ssl());
+    const STACK_OF(X509)* fromServer = SSL_get_peer_cert_chain(clientEnd.ssl());
+    ASSERT_NE(fromServer, nullptr);
+    EXPECT_EQ(fromClient ? sk_X509_num(fromClient) : 0, 0);
+    EXPECT_EQ(sk_X509_num(fromServer), 1);
+    X509* clientCert = SSL_get0_peer_certificate(serverEnd.ssl());
+    ASSERT_NE(clientCert, nullptr);
+    EXPECT_EQ(SSL_get_verify_result(serverEnd.ssl()), X509_V_OK);
+    EXPECT_EQ(SSL_get_verify_result(clientEnd.ssl()), X509_V_OK);
 }
 
 TEST(Transport, StartNeedsUsableKeysAndAFreePort) {
