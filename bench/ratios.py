@@ -46,7 +46,9 @@ def main(d):
             continue
         roundtrip = ours(os.path.join(d, f"admin_roundtrip-{placement}.json"))
         rtt = ref.get(f"{tls}.1conn.rtt_median")
-        sqlite_txn_us = 1e6 / ref["sqlite-full.insert_txn.rate"] if "sqlite-full.insert_txn.rate" in ref else None
+        # The durable SQLite transaction in the same placement (sitting.sh runs it pinned too).
+        sqlite_rate = ref.get(f"sqlite-full-{placement}.insert_txn.rate") or ref.get("sqlite-full.insert_txn.rate")
+        sqlite_txn_us = 1e6 / sqlite_rate if sqlite_rate else None
         modify = ref.get("ldap.modify.rate")
 
         def row(what, mine, unit, reference, ratio, target):

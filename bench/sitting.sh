@@ -21,6 +21,11 @@ cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip >/dev/null
 echo "== references ($ANCHORS)"
 ANCHORS_WORK="$OUT/anchors" REPS=$REPS bash "$ANCHORS/run.sh" >"$OUT/anchors.log" 2>&1
 cp "$(ls -t "$OUT"/anchors/results/run-*.results | head -1)" "$OUT/anchors.results"
+# The references run their durable SQLite transactions unpinned only; a sync waited for on a
+# pinned vCPU takes longer here, so the cpu0 rows are compared with the same program pinned.
+rm -rf "$OUT/anchors/sqlite-cpu0" && mkdir -p "$OUT/anchors/sqlite-cpu0"
+taskset -c 0 "$OUT/anchors/build/sqlite_bench" "$OUT/anchors/sqlite-cpu0" sqlite-full-cpu0 FULL 3 \
+  >>"$OUT/anchors.results" 2>>"$OUT/anchors.log"
 
 for placement in plain cpu0; do
   prefix=()
