@@ -19,7 +19,10 @@ rm -f "$OUT"/*.json "$OUT"/anchors.results
 cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip >/dev/null
 
 echo "== references ($ANCHORS)"
-ANCHORS_WORK="$OUT/anchors" REPS=$REPS bash "$ANCHORS/run.sh" >"$OUT/anchors.log" 2>&1
+# slapd's ports outside the ephemeral range: the references' connection benchmarks leave
+# thousands of client ports in TIME-WAIT, and one of them can be the port slapd is to listen on.
+LDAP_PORT=${LDAP_PORT:-20389} LDAPS_PORT=${LDAPS_PORT:-20636} \
+  ANCHORS_WORK="$OUT/anchors" REPS=$REPS bash "$ANCHORS/run.sh" >"$OUT/anchors.log" 2>&1
 cp "$(ls -t "$OUT"/anchors/results/run-*.results | head -1)" "$OUT/anchors.results"
 # The references run their durable SQLite transactions unpinned only; a sync waited for on a
 # pinned vCPU takes longer here, so the cpu0 rows are compared with the same program pinned.
