@@ -3,6 +3,7 @@
 #pragma once
 
 #include "live_server.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +33,6 @@ struct ToolResult {
     std::string out;
     std::string err;
 };
-
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -124,8 +117,8 @@ protected:
             }
             std::this_thread::sleep_for(5ms);
         }
-        run.out = slurp(base + ".out");
-        run.err = slurp(base + ".err");
+        run.out = test_support::fileText(base + ".out");
+        run.err = test_support::fileText(base + ".err");
         return run;
     }
 

@@ -2,6 +2,7 @@
 // the line editor, completion (the prompt's and the shell's), kept login sessions and a new login
 // after the server closed an idle connection.
 #include "cli_fixture.h"
+#include "support/file_text.h"
 
 namespace oxcli_test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(CliTest, LoginKeepsASessionForLaterRuns) {
     EXPECT_NE(r.out.find("session file: " + cache), std::string::npos) << r.out;
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string kept = slurp(cache);
+    const std::string kept = test_support::fileText(cache);
     EXPECT_EQ(kept.find(server_->adminPassword()), std::string::npos);
 
     args = port;
@@ -117,7 +118,7 @@ TEST_F(CliTest, LogsInAgainAfterTheServerClosedAnIdleConnection) {
     ASSERT_TRUE(idle.ok()) << idle.error();
     ASSERT_EQ(idle.stop(), 0);
     const std::string conf = idle.dataDir() + "/oxmgrd.conf";
-    std::string text = slurp(conf);
+    std::string text = test_support::fileText(conf);
     for (std::size_t at; (at = text.find("read-timeout = 300")) != std::string::npos;)
         text.replace(at, 18, "read-timeout = 1");
     writeFile(conf, text);
@@ -149,7 +150,7 @@ TEST_F(CliTest, LogsInAgainAfterTheServerClosedAnIdleConnection) {
     ::close(fds[1]);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    const std::string out = slurp(base + ".out"), err = slurp(base + ".err");
+    const std::string out = test_support::fileText(base + ".out"), err = test_support::fileText(base + ".err");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
     EXPECT_EQ(count(out, "user registry:"), 2) << out;
     EXPECT_EQ(err.find("failed"), std::string::npos) << err;
@@ -203,7 +204,7 @@ TEST_F(CliTest, PromptCompletesCancelsAndKeepsHistory) {
     EXPECT_NE(r.out.find("^C"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("max-login-failures: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Pw-Secret-9\r\noxadmin"), std::string::npos);
-    const std::string kept = slurp(history);
+    const std::string kept = test_support::fileText(history);
     EXPECT_NE(kept.find("context show\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("user modify nobody-here password\n"), std::string::npos) << kept;
     EXPECT_EQ(kept.find("Pw-Secret-9"), std::string::npos) << kept;

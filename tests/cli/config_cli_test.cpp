@@ -2,6 +2,7 @@
 // configuration file, a second configuration over its key database is refused and leaves the
 // files as they were, and unconfiguring takes the registration and the key files away.
 #include "cli_fixture.h"
+#include "support/file_text.h"
 
 namespace oxcli_test {
 namespace {
@@ -26,12 +27,12 @@ TEST_F(CliTest, ConfigConfiguresAndUnconfiguresAServer) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("web-localhost"), std::string::npos) << r.out;
 
-    const std::string keyDatabase = slurp(kdb), configuration = slurp(cfg);
+    const std::string keyDatabase = test_support::fileText(kdb), configuration = test_support::fileText(cfg);
     r = tool(withPasswordFile({"config", "configure", cfg, keys, "web", "localhost"}));
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE((r.out + r.err).find("0x15E3A078"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(slurp(kdb), keyDatabase);
-    EXPECT_EQ(slurp(cfg), configuration);
+    EXPECT_EQ(test_support::fileText(kdb), keyDatabase);
+    EXPECT_EQ(test_support::fileText(cfg), configuration);
 
     r = tool(withPasswordFile({"config", "unconfigure", cfg, "web", "localhost"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -2,6 +2,7 @@
 // tool changes this machine's file itself without logging in; through the login the management
 // server refuses the local commands.
 #include "cli_fixture.h"
+#include "support/file_text.h"
 
 namespace oxcli_test {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(CliTest, ConfigSettingsChangeTheFileLocally) {
     EXPECT_EQ(r.out, "acl1:7136:5:\n");
     r = run({"config", "value", "get", "-local", cfg, "extra", "secret"});
     EXPECT_EQ(r.out, "Hidden-Value\n");
-    const std::string text = slurp(cfg);
+    const std::string text = test_support::fileText(cfg);
     EXPECT_EQ(text.rfind("# kept\n", 0), 0u);
     EXPECT_NE(text.find("ssl-listening-port = 7300"), std::string::npos) << text;
     EXPECT_EQ(text.find("Hidden-Value"), std::string::npos) << text;
@@ -44,7 +45,7 @@ TEST_F(CliTest, ConfigSettingsChangeTheFileLocally) {
     r = tool(withPasswordFile({"config", "set-port", cfg, "7400"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE((r.out + r.err).find("0x14C521AD"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(slurp(cfg), text);
+    EXPECT_EQ(test_support::fileText(cfg), text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "live_server.h"
 
+#include "support/file_text.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -289,12 +291,7 @@ std::vector<std::uint8_t> LiveServer::credential(const std::string& user, unsign
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-std::string LiveServer::readFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string LiveServer::readFile(const std::string& path) const { return test_support::fileText(path); }
 
 std::string LiveServer::logOnce(const std::function<bool(const std::string&)>& ready) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

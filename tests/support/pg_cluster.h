@@ -8,6 +8,8 @@
 // newest), else on PATH. available() says whether there are any, for a test to skip without.
 #pragma once
 
+#include "support/file_text.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -82,7 +84,7 @@ public:
             // The server's account reads the password file during initdb only; the copy it reads
             // is its own.
             const std::string initPassword = dir_ + "/initdb-password";
-            writePrivate(initPassword, readFile(passwordFile_));
+            writePrivate(initPassword, test_support::fileText(passwordFile_));
             chown(dir_);
             chown(initPassword);
         }
@@ -129,7 +131,7 @@ public:
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                throw std::runtime_error("postgres exited at start: " + readFile(dir_ + "/server.log"));
+                throw std::runtime_error("postgres exited at start: " + test_support::fileText(dir_ + "/server.log"));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -173,17 +175,6 @@ private:
         ::close(fd);
     }
 
-    static std::string readFile(const std::string& path) {
-        std::string out;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-        return out;
-    }
-
     void chown(const std::string& path) const {
         if (::chown(path.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot give " + path + " to nobody");
     }
@@ -205,7 +196,7 @@ private:
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw std::runtime_error(args[0] + " failed: " + readFile(log));
+            throw std::runtime_error(args[0] + " failed: " + test_support::fileText(log));
     }
 
     // Starts args with output to log, as the server's account when running as root.

@@ -4,6 +4,7 @@
 #include "adminapi/config/kdb_paths.h"
 #include "runtime/zutil/stanza_file_properties.h"
 #include "unit/ikm/test_pki.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testpki::TempDir;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -38,7 +31,7 @@ TEST(SslCfgFile, CreateMakesACommentLineAndOtherModesNeedTheFile) {
     TempDir dir;
     const std::string made = dir.file("made.conf");
     { sslCfgFile cfg(made.c_str(), CFG_CREATE); EXPECT_EQ(cfg.mode(), CFG_READ_WRITE); }
-    EXPECT_EQ(readFile(made), "#\n");
+    EXPECT_EQ(test_support::fileText(made), "#\n");
 
     for (sslCfgFileMode mode : {CFG_READ_WRITE, CFG_READ_ONLY}) {
         const std::string missing = dir.file("missing.conf");
@@ -86,7 +79,7 @@ TEST(SslCfgFile, AuthMechanismsFollowTheRegistryAndNameTheFile) {
         cfg.setArbitraryValue("aznapi-configuration", "rv-user-pwd", "s3cret", 1);
         cfg.closeFile();
     }
-    EXPECT_EQ(readFile(path).find("s3cret"), std::string::npos);  // kept protected
+    EXPECT_EQ(test_support::fileText(path).find("s3cret"), std::string::npos);  // kept protected
     sslCfgFile again(path.c_str(), CFG_READ_ONLY);
     EXPECT_EQ(value(again, "aznapi-configuration", "rv-user-pwd"), "s3cret");
     ZStanzaFileProperties_6_0::setProtectionKeyFile(nullptr);

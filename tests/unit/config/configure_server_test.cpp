@@ -6,6 +6,7 @@
 #include "runtime/zutil/stanza_file_properties.h"
 #include "support/stub_server.h"
 #include "unit/ikm/test_pki.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> out;
@@ -59,7 +52,7 @@ protected:
 
 TEST_F(ConfigureServer, RefusalsLeaveTheFilesAsTheyWere) {
     std::ofstream(keys + "/other.kdb") << "first";
-    const std::string before = readFile(cfg);
+    const std::string before = test_support::fileText(cfg);
     struct Case {
         const char* what;
         std::function<oxadmin_boolean()> call;
@@ -80,26 +73,26 @@ TEST_F(ConfigureServer, RefusalsLeaveTheFilesAsTheyWere) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.call(), OXADMIN_FALSE);
         EXPECT_EQ(rsp.code(), c.code);
-        EXPECT_EQ(readFile(cfg), before);
+        EXPECT_EQ(test_support::fileText(cfg), before);
         EXPECT_EQ(filesIn(keys), std::vector<std::string>{"other.kdb"});
-        EXPECT_EQ(readFile(keys + "/other.kdb"), "first");
+        EXPECT_EQ(test_support::fileText(keys + "/other.kdb"), "first");
     }
     EXPECT_EQ(server.count(), 0u);
 }
 
 TEST_F(ConfigureServer, AdminServicesWithoutAPortAreRefusedBeforeAnyKeyFile) {
     std::ofstream(cfg, std::ios::app) << "[aznapi-admin-services]\nsvc = x\n";
-    const std::string before = readFile(cfg);
+    const std::string before = test_support::fileText(cfg);
     EXPECT_EQ(configure("app", 0), OXADMIN_FALSE);
     EXPECT_EQ(rsp.code(), 0x15E3A086u);
     EXPECT_TRUE(filesIn(keys).empty());
-    EXPECT_EQ(readFile(cfg), before);
+    EXPECT_EQ(test_support::fileText(cfg), before);
 }
 
 TEST_F(ConfigureServer, AMissingConfigurationFileIsCreatedEvenWhenALaterCheckFails) {
     fs::remove(cfg);
     EXPECT_EQ(configure("app", 0, 0, {}, tmp.file("nowhere").c_str()), OXADMIN_FALSE);
-    EXPECT_EQ(readFile(cfg), "#\n");
+    EXPECT_EQ(test_support::fileText(cfg), "#\n");
 }
 
 TEST_F(ConfigureServer, ARefusedRegistrationLeavesNoKeyFilesAndReturnsTheServersMessage) {
@@ -120,14 +113,14 @@ TEST_F(ConfigureServer, AFailureAfterTheKeyDatabaseWasMadeIsUndone) {
     reply.addStringValue("CA_cert", "bm90IGEgY2VydGlmaWNhdGU=");  // Base64, but no certificate
     reply.addStringValue("signed_certreq", "AAAA");
     server.replyOk(reply);
-    const std::string before = readFile(cfg);
+    const std::string before = test_support::fileText(cfg);
     EXPECT_EQ(configure(), OXADMIN_FALSE);
     EXPECT_EQ(rsp.code(), 0x15E3A075u);
     ASSERT_EQ(server.count(), 2u);
     EXPECT_EQ(server.sent[0].getCode(), 13800u);
     EXPECT_EQ(server.lastCode(), 13801u);  // the registration is taken back
     EXPECT_TRUE(filesIn(keys).empty());
-    EXPECT_EQ(readFile(cfg), before);
+    EXPECT_EQ(test_support::fileText(cfg), before);
 }
 
 TEST_F(ConfigureServer, UnconfigureWithoutAReadableFileStillForgetsTheServer) {

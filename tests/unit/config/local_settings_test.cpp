@@ -10,6 +10,7 @@
 #include "runtime/svc/paths.h"
 #include "runtime/svc/trace.h"
 #include "support/stub_server.h"
+#include "support/file_text.h"
 
 #include <oxadmin/config.h>
 #include <oxadmin/oxadmin.h>
@@ -65,7 +66,7 @@ TEST_F(LocalSettings, PortListeningAndTimeout) {
     EXPECT_EQ(value("ssl", "ssl-v3-timeout"), "7200");
 
     // Comments and other entries survive every edit.
-    EXPECT_EQ(localcfg::readFile(cfg).rfind("# a configured server\n", 0), 0u);
+    EXPECT_EQ(test_support::fileText(cfg).rfind("# a configured server\n", 0), 0u);
     // A missing file is not made.
     EXPECT_EQ(oxadmin_cfg_setport(tmp.file("none.conf").c_str(), 1, rsp.out()), OXADMIN_FALSE);
     EXPECT_EQ(rsp.code(), kCfgFileFailed);
@@ -126,7 +127,7 @@ TEST_F(LocalSettings, ReplicasThroughTheFunctions) {
     ASSERT_EQ(oxadmin_cfg_rmvreplica(cfg.c_str(), "acl2", rsp.out()), OXADMIN_TRUE);
     ASSERT_EQ(oxadmin_cfg_rmvreplica(cfg.c_str(), "acl2", rsp.out()), OXADMIN_TRUE);
     EXPECT_EQ(value("manager", "replica"), "acl1:7136:5:");
-    EXPECT_EQ(localcfg::readFile(cfg).find("acl2"), std::string::npos);
+    EXPECT_EQ(test_support::fileText(cfg).find("acl2"), std::string::npos);
 }
 
 class LocalValues : public LocalSettings {
@@ -180,7 +181,7 @@ TEST_F(LocalValues, SetAppendGetAndRemove) {
     EXPECT_EQ(rsp.code(), kEntryMissing);
     ASSERT_TRUE(set("extra", "other", {"x"}));
     ASSERT_TRUE(remove("extra", nullptr));
-    EXPECT_EQ(localcfg::readFile(cfg).find("[extra]"), std::string::npos);
+    EXPECT_EQ(test_support::fileText(cfg).find("[extra]"), std::string::npos);
     EXPECT_FALSE(remove("extra", nullptr));
     EXPECT_EQ(rsp.code(), kEntryMissing);
     // What the file format cannot hold is refused without a change.
@@ -190,7 +191,7 @@ TEST_F(LocalValues, SetAppendGetAndRemove) {
 
 TEST_F(LocalValues, ObfuscatedValuesAreNeverInTheFileInClear) {
     ASSERT_TRUE(set("ldap", "bind-pwd", {"Secret-One", "Secret-Two"}, 0, 1));
-    const std::string text = localcfg::readFile(cfg);
+    const std::string text = test_support::fileText(cfg);
     EXPECT_EQ(text.find("Secret-"), std::string::npos);
     EXPECT_NE(text.find("{enc:v1}"), std::string::npos);
     EXPECT_EQ(get("ldap", "bind-pwd"), (std::vector<std::string>{"Secret-One", "Secret-Two"}));
@@ -207,7 +208,7 @@ TEST_F(LocalValues, ObfuscatedValuesAreNeverInTheFileInClear) {
     rv_svc_set_file(nullptr);
     ASSERT_TRUE(stored);
     EXPECT_EQ(readBack, (std::vector<std::string>{"Secret-One", "Secret-Two", "Secret-Three"}));
-    const std::string lines = localcfg::readFile(trace);
+    const std::string lines = test_support::fileText(trace);
     EXPECT_NE(lines.find("Admin Cmd Request Parameters"), std::string::npos);
     EXPECT_EQ(lines.find("Secret-"), std::string::npos) << lines;
 }
@@ -266,7 +267,7 @@ TEST_F(LocalSettings, TheNoContextFormsNeedAResponse) {
     EXPECT_EQ(oxadmin_cfg_setport(cfg.c_str(), 1, nullptr), OXADMIN_FALSE);
     EXPECT_EQ(oxadmin_cfg_addreplica(cfg.c_str(), "h", 0, 0, nullptr), OXADMIN_FALSE);
     EXPECT_EQ(value("ssl", "ssl-listening-port"), "7236");
-    EXPECT_EQ(localcfg::readFile(cfg).find("replica"), std::string::npos);
+    EXPECT_EQ(test_support::fileText(cfg).find("replica"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <oxadmin/config.h>
 
 #include "local_fixture.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(Replicas, DeleteAllAndTheHelpers) {
         EXPECT_EQ(deleteAllReplicaEntries(cfg), 0);  // none left: still fine
         cfg.closeFile();
     }
-    EXPECT_EQ(localcfg::readFile(file).find("replica"), std::string::npos);
+    EXPECT_EQ(test_support::fileText(file).find("replica"), std::string::npos);
 
     EXPECT_EQ(entryMatch("a:1:1:", "a"), 1);
     EXPECT_EQ(entryMatch("a", "a"), 1);

@@ -2,6 +2,7 @@
 #include "runtime/ikm/key_files.h"
 #include "runtime/ikm/status.h"
 #include "unit/ikm/test_pki.h"
+#include "support/file_text.h"
 
 #include <openssl/pkcs12.h>
 
@@ -12,18 +13,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace testpki;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void writeAll(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -92,7 +85,7 @@ TEST_F(KeyDatabaseTest, RoundTripKeepsLabelsKeysAndCertificates) {
 TEST_F(KeyDatabaseTest, DatabaseIsEncryptedWithAes256AndSha256Mac) {
     // The outer structure is plain DER; the algorithm identifiers name PBES2/AES-256-CBC and the
     // MAC SHA-256, not the legacy RC2 or 3DES schemes.
-    std::string der = readAll(kdb);
+    std::string der = test_support::fileText(kdb);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
     ASSERT_NE(p12, nullptr);
@@ -108,19 +101,19 @@ TEST_F(KeyDatabaseTest, DatabaseIsEncryptedWithAes256AndSha256Mac) {
 }
 
 TEST_F(KeyDatabaseTest, StashHidesThePassword) {
-    std::string stash = readAll(sth);
+    std::string stash = test_support::fileText(sth);
     EXPECT_EQ(stash.find(password), std::string::npos);
-    EXPECT_EQ(readAll(kdb).find(password), std::string::npos);
+    EXPECT_EQ(test_support::fileText(kdb).find(password), std::string::npos);
     // A new mask each time: the same password never gives the same file.
     ASSERT_EQ(db.save(kdb, sth, password), 0u);
-    EXPECT_NE(readAll(sth), stash);
+    EXPECT_NE(test_support::fileText(sth), stash);
 }
 
 TEST_F(KeyDatabaseTest, BadStashOrDatabaseGivesAStatus) {
     // Another database's stash: a valid stash with the wrong password.
     std::string otherKdb = dir.file("other.kdb");
     ASSERT_EQ(db.save(otherKdb, oxikm::stashFileFor(otherKdb), oxikm::generatePassword()), 0u);
-    std::string stash = readAll(sth);
+    std::string stash = test_support::fileText(sth);
 
     struct Case {
         const char* what;
@@ -136,7 +129,7 @@ TEST_F(KeyDatabaseTest, BadStashOrDatabaseGivesAStatus) {
         {"database missing", dir.file("none.kdb"), sth, "", 0600, oxikm::kKeyDbUnreadable},
         {"database damaged", dir.file("bad.kdb"), sth, "", 0600, oxikm::kKeyDbUnreadable},
     };
-    writeAll(dir.file("bad.kdb"), readAll(kdb).substr(0, 200));
+    writeAll(dir.file("bad.kdb"), test_support::fileText(kdb).substr(0, 200));
     for (const Case& c : cases) {
         if (!c.stashBytes.empty()) writeAll(c.stashPath, c.stashBytes, c.stashMode);
         oxikm::KeyDatabase loaded;

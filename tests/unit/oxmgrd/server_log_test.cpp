@@ -1,12 +1,12 @@
 #include "oxmgrd/server_log.h"
 
 #include "unit/ikm/test_pki.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,13 +15,6 @@
 namespace {
 
 using oxmgrd::ServerLog;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::size_t lineCount(const std::string& text) {
     std::size_t n = 0;
@@ -46,7 +39,7 @@ TEST(ServerLog, LinesFromManyThreadsArriveWholeAndInOrder) {
 
     std::string text;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (lineCount(text = contents(path)) < kThreads * kEach && std::chrono::steady_clock::now() < until)
+    while (lineCount(text = test_support::fileText(path)) < kThreads * kEach && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(lineCount(text), static_cast<std::size_t>(kThreads * kEach)) << "lines stayed in memory";
 
@@ -77,7 +70,7 @@ TEST(ServerLog, ReopenAndCloseWriteWhatWaitsToTheFileItWasFor) {
     log.close();
     log.write("after close");  // kept for the audit task only
 
-    const std::string old = contents(rotated), now = contents(path);
+    const std::string old = test_support::fileText(rotated), now = test_support::fileText(path);
     EXPECT_NE(old.find("before rotation\n"), std::string::npos) << old;
     EXPECT_EQ(old.find("after rotation"), std::string::npos) << old;
     EXPECT_NE(now.find("after rotation\n"), std::string::npos) << now;

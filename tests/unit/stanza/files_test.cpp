@@ -2,13 +2,13 @@
 #include "stanza_test_support.h"
 
 #include "runtime/zutil/stanza_registry.h"
+#include "support/file_text.h"
 
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using stanza_test::modeOf;
-using stanza_test::readFile;
 using stanza_test::StanzaTest;
 using stanza_test::writeFile;
 
@@ -46,7 +46,7 @@ TEST_F(StanzaFiles, UnreadableAndUnwritableFilesAreIOErrors) {
             EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
         }
     }
-    EXPECT_EQ(readFile(path("read-only/a.conf")), "[old]\n");
+    EXPECT_EQ(test_support::fileText(path("read-only/a.conf")), "[old]\n");
     EXPECT_EQ(filesIn(path("read-only")), 1u);
     ::chmod(path("read-only").c_str(), 0700);
 }
@@ -58,7 +58,7 @@ TEST_F(StanzaFiles, StoreReplacesTheFileWholeAndKeepsItsMode) {
     props.load(file.c_str());
     props.setValue("s", "k", "new");
     props.store();
-    EXPECT_EQ(readFile(file), "[s]\nk = new\n");
+    EXPECT_EQ(test_support::fileText(file), "[s]\nk = new\n");
     EXPECT_EQ(modeOf(file), 0640u);
     EXPECT_EQ(filesIn(dir_), 1u) << "no temporary file may be left behind";
 
@@ -75,7 +75,7 @@ TEST_F(StanzaFiles, StoringThroughASymbolicLinkUpdatesItsTarget) {
     props.setValue("s", "k", "new");
     props.store();
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.conf")));
-    EXPECT_EQ(readFile(path("real/server.conf")), "[s]\nk = new\n");
+    EXPECT_EQ(test_support::fileText(path("real/server.conf")), "[s]\nk = new\n");
     EXPECT_FALSE(props.isModified());
 }
 
@@ -112,7 +112,7 @@ TEST_F(StanzaFiles, RegistryRereadsTheFileUnlessChangesAreUnsaved) {
     writeFile(file, "[s]\nk = 3\n");
     EXPECT_EQ(RVStanzaFileProperties::getRegisteredPropertiesFor(file.c_str(), 1)->getValue("s", "k").str(), "mine");
     p->store();
-    EXPECT_EQ(readFile(file), "[s]\nk = mine\n");
+    EXPECT_EQ(test_support::fileText(file), "[s]\nk = mine\n");
 }
 
 TEST_F(StanzaFiles, RegistryIsSafeForConcurrentFirstUse) {

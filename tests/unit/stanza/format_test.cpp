@@ -1,10 +1,10 @@
 // The file format: what loading and storing keep, where edits land, what is refused.
 #include "stanza_test_support.h"
+#include "support/file_text.h"
 
 #include <functional>
 
 using stanza_test::fixture;
-using stanza_test::readFile;
 using stanza_test::StanzaTest;
 
 namespace {
@@ -17,7 +17,7 @@ TEST_F(StanzaFormat, StoringAnUntouchedFileWritesItBackByteForByte) {
     ZStanzaFileProperties_6_0 props;
     props.load(fixture("sample.conf").c_str());
     props.store(path("copy.conf").c_str());
-    EXPECT_EQ(readFile(path("copy.conf")), readFile(fixture("sample.conf")));
+    EXPECT_EQ(test_support::fileText(path("copy.conf")), test_support::fileText(fixture("sample.conf")));
 }
 
 TEST_F(StanzaFormat, EditsChangeOnlyTheirOwnLines) {
@@ -43,7 +43,7 @@ TEST_F(StanzaFormat, EditsChangeOnlyTheirOwnLines) {
         props.load(file.c_str());
         c.edit(props);
         props.store();
-        EXPECT_EQ(readFile(file), readFile(fixture(c.expected))) << c.expected;
+        EXPECT_EQ(test_support::fileText(file), test_support::fileText(fixture(c.expected))) << c.expected;
     }
 }
 

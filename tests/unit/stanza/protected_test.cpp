@@ -2,11 +2,11 @@
 #include "stanza_test_support.h"
 
 #include "runtime/svc/paths.h"
+#include "support/file_text.h"
 
 #include <vector>
 
 using stanza_test::modeOf;
-using stanza_test::readFile;
 using stanza_test::StanzaTest;
 using stanza_test::writeFile;
 
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(StanzaProtected, FileHoldsOnlyCiphertextAndValueReadsBack) {
     std::string file = storeSecret();
-    std::string text = readFile(file);
+    std::string text = test_support::fileText(file);
     EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
     std::vector<std::string> stored = protectedValues(text);
     ASSERT_EQ(stored.size(), 1u) << text;
@@ -80,7 +80,7 @@ TEST_F(StanzaProtected, ClearTextThatLooksProtectedIsProtectedSoItReadsBackAsGiv
 }
 
 TEST_F(StanzaProtected, ValuesThatDoNotDecryptAreInvalidData) {
-    const std::string good = readFile(storeSecret());
+    const std::string good = test_support::fileText(storeSecret());
     const std::size_t at = good.find("{enc:v1}") + 8;
     std::string altered = good;
     altered[at + 20] = altered[at + 20] == 'A' ? 'B' : 'A';
@@ -107,16 +107,16 @@ TEST_F(StanzaProtected, ValuesThatDoNotDecryptAreInvalidData) {
 }
 
 TEST_F(StanzaProtected, KeyFileProblemsFailClosed) {
-    const std::string good = readFile(storeSecret());
+    const std::string good = test_support::fileText(storeSecret());
     const std::string key = path("stanza.key");
-    const std::string keyBytes = readFile(key);
+    const std::string keyBytes = test_support::fileText(key);
 
     ::chmod(key.c_str(), 0644);  // readable by others: refused, not repaired
     EXPECT_THROW(readBack(good), ZPropertiesIOException_6_0);
     ZStanzaFileProperties_6_0 props;
     EXPECT_THROW(props.setValue("s", "k", "v", 1), ZPropertiesIOException_6_0);
     EXPECT_EQ(modeOf(key), 0644u);
-    EXPECT_EQ(readFile(key), keyBytes);
+    EXPECT_EQ(test_support::fileText(key), keyBytes);
 
     writeFile(key, keyBytes.substr(1), 0600);  // not 32 bytes
     EXPECT_THROW(readBack(good), ZPropertiesIOException_6_0);

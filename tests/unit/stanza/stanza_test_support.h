@@ -3,26 +3,19 @@
 #pragma once
 
 #include "runtime/zutil/stanza_file_properties.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
 namespace stanza_test {
 
 inline std::string fixture(const std::string& name) { return std::string(OXADMIN_TEST_DATA) + "/stanza/" + name; }
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
-}
 
 inline void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -52,7 +45,7 @@ protected:
     // A copy of a fixture in this test's directory.
     std::string copyOf(const std::string& name) {
         std::string p = path(name);
-        writeFile(p, readFile(fixture(name)));
+        writeFile(p, test_support::fileText(fixture(name)));
         return p;
     }
 

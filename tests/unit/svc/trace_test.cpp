@@ -1,4 +1,5 @@
 #include "runtime/svc/trace.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A private installation root with a trace configuration.
 class TraceConfig : public ::testing::Test {
@@ -55,7 +48,7 @@ TEST_F(TraceConfig, LevelsComeFromTheConfigurationPerSubComponent) {
     int evaluated = 0;
     RV_TRACE(bca_svc_handle, 2, 9, "hidden %d\n", ++evaluated);
     EXPECT_EQ(evaluated, 0) << "arguments of a line that is off are never evaluated";
-    std::string t = slurp(out_);
+    std::string t = test_support::fileText(out_.string());
     EXPECT_NE(t.find("bca.2:4 visible line\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("hidden"), std::string::npos);
     EXPECT_NE(t.find(" [" + std::to_string(gettid()) + "] "), std::string::npos) << "thread id: " << t;
@@ -68,8 +61,8 @@ TEST_F(TraceConfig, NoConfigurationMeansSilenceAndTheApiOverrides) {
     rv_svc_set_level(bca_svc_handle, 5, 4);
     RV_TRACE(bca_svc_handle, 5, 4, "no newline");
     RV_TRACE(bca_svc_handle, 6, 4, "other sub");
-    EXPECT_EQ(slurp(out_).find("bca.5:4 no newline\n") != std::string::npos, true) << slurp(out_);
-    EXPECT_EQ(slurp(out_).find("other sub"), std::string::npos);
+    EXPECT_EQ(test_support::fileText(out_.string()).find("bca.5:4 no newline\n") != std::string::npos, true) << test_support::fileText(out_.string());
+    EXPECT_EQ(test_support::fileText(out_.string()).find("other sub"), std::string::npos);
     EXPECT_FALSE(rv_svc_set_file((root_ / "missing" / "x.log").c_str()));
     rv_svc_set_level(bca_svc_handle, -1, 0);
 }
