@@ -20,6 +20,28 @@ std::int64_t count(Database& db, const char* sql) {
     return q.integer(0);
 }
 
+// SQL shared with the PostgreSQL backend numbers its parameters $1, $2: SQLite gets ?1, ?2, and
+// quoted text keeps its dollars.
+TEST(StoreSql, PostgresParametersBindByTheirNumber) {
+    struct Case {
+        const char* given;
+        const char* sqlite;
+    } cases[] = {
+        {"SELECT $2, $1", "SELECT ?2, ?1"},
+        {"SELECT '$1', \"$2\", $3", "SELECT '$1', \"$2\", ?3"},
+        {"SELECT 'it''s $1', $1", "SELECT 'it''s $1', ?1"},
+        {"SELECT $name, ?1, $", "SELECT $name, ?1, $"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(oxmgrd::sqlite::sqliteParameters(c.given), c.sqlite) << c.given;
+
+    testpki::TempDir dir;
+    auto store = SqliteStore::open(dir.file("store.db"), Store::Mode::Create);
+    Statement q = store->db().prepare("SELECT $2 || '$1' || $1");
+    q.bind(1, std::string_view("a")).bind(2, std::string_view("b"));
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(0), "b$1a");
+}
+
 TEST(StoreSchema, ANewStoreIsPrivateInWalModeAtTheLatestVersion) {
     testpki::TempDir dir;
     const std::string path = dir.file("store.db");

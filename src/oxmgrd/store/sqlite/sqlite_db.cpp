@@ -17,6 +17,22 @@ constexpr int kBusyTimeoutMs = 5000;
 
 }  // namespace
 
+std::string sqliteParameters(std::string_view sql) {
+    std::string out(sql);
+    char quote = 0;  // the quote that opened the text we are in ('' and "" reopen it at once)
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '$' && i + 1 < out.size() && out[i + 1] >= '0' && out[i + 1] <= '9') {
+            out[i] = '?';
+        }
+    }
+    return out;
+}
+
 Database::Database(const std::string& path, bool create) {
     if (create) {
         // Made here with mode 0600 so that the database never exists with a wider mode; SQLite
@@ -63,7 +79,10 @@ sqlite3_stmt* Database::acquire(const char* sql, Pool*& pool) {
         return stmt;
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) fail("prepare");
+    // Once per statement text and connection: the statement is kept prepared afterwards.
+    const std::string text = sqliteParameters(sql);
+    if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        fail("prepare");
     return stmt;
 }
 

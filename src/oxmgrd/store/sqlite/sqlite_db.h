@@ -18,6 +18,11 @@ namespace oxmgrd::sqlite {
 
 class Statement;
 
+// SQL that both backends run numbers its parameters as PostgreSQL does ($1, $2, ...); SQLite's
+// own form is ?1. The text with every $<digits> outside quotes made ?<digits>; SQLite's other
+// forms pass unchanged.
+std::string sqliteParameters(std::string_view sql);
+
 class Database {
 public:
     // Opens path (which must exist unless create is set); throws StoreError.
