@@ -8,6 +8,7 @@
 
 #include "oxmgrd/object_names.h"
 #include "oxmgrd/store/records.h"
+#include "oxmgrd/store/shared_sql.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,21 +17,6 @@
 #include <vector>
 
 namespace oxmgrd::sql {
-
-// The first column of every row.
-template <class Statement>
-std::vector<std::string> column(Statement& q) {
-    std::vector<std::string> out;
-    while (q.step()) out.push_back(q.text(0));
-    return out;
-}
-
-template <class Statement>
-std::uint32_t u32(Statement& q, int col) {
-    return static_cast<std::uint32_t>(q.integer(col));
-}
-
-inline std::int64_t i64(std::uint32_t v) { return static_cast<std::int64_t>(v); }
 
 // The object column that holds a policy of the kind.
 struct AttachSql {

@@ -2,17 +2,13 @@
 
 #include "oxmgrd/status.h"
 #include "oxmgrd/store/savepoint_sql.h"
+#include "oxmgrd/store/shared_sql.h"
 
-#include <ctime>
 #include <string_view>
 
 namespace oxmgrd::postgresql {
 
-namespace {
-
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-}  // namespace
+using sql::epochSeconds;
 
 std::unique_ptr<PgStore> PgStore::open(const PgLocation& where, const std::string& schema, Mode mode) {
     const std::string quoted = quoteIdentifier(schema);
@@ -101,7 +97,7 @@ std::optional<std::int64_t> PgStore::addPrincipal(const NewPrincipal& p) {
         insert.bindNull(6);
     else
         insert.bind(6, p.passwordHash);
-    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, now());
+    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, epochSeconds());
     if (!insert.runUnlessTaken() || !insert.step()) return std::nullopt;
     return insert.integer(0);
 }
@@ -116,7 +112,7 @@ std::optional<std::int64_t> PgStore::findGroup(const std::string& groupId) {
 std::optional<std::int64_t> PgStore::addGroup(const NewGroup& g) {
     PgStatement insert = db_.prepare(
         "INSERT INTO groups (group_id, dn, cn, description, container, created_at) VALUES ($1, $2, $3, $4, $5, $6) RETURNING id");
-    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, now());
+    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, epochSeconds());
     if (!insert.runUnlessTaken() || !insert.step()) return std::nullopt;
     return insert.integer(0);
 }

@@ -11,21 +11,6 @@ namespace oxmgrd::sqlite {
 
 namespace {
 
-bool isConstraintViolation(Database& db) {
-    return (sqlite3_extended_errcode(db.handle()) & 0xFF) == SQLITE_CONSTRAINT;
-}
-
-// Runs an INSERT that may hit a UNIQUE constraint: the new row's id, or nullopt when it did.
-std::optional<std::int64_t> insertUnlessTaken(Database& db, Statement& insert) {
-    try {
-        insert.run();
-    } catch (const StoreError&) {
-        if (isConstraintViolation(db)) return std::nullopt;
-        throw;
-    }
-    return sqlite3_last_insert_rowid(db.handle());
-}
-
 using sql::column;
 using sql::i64;
 using sql::u32;
@@ -80,7 +65,7 @@ const AttributeSql& attributeSql(AttributeOwner owner) {
 std::optional<std::int64_t> SqliteStore::addAcl(const std::string& name) {
     Statement insert = db_.prepare("INSERT INTO acls (name) VALUES (?1)");
     insert.bind(1, name);
-    return insertUnlessTaken(db_, insert);
+    return insert.insertUnlessTaken();
 }
 
 std::optional<Acl> SqliteStore::findAcl(const std::string& name) {
@@ -172,7 +157,7 @@ std::optional<std::int64_t> SqliteStore::findActionGroup(const std::string& name
 std::optional<std::int64_t> SqliteStore::addActionGroup(const std::string& name) {
     Statement insert = db_.prepare("INSERT INTO action_groups (name) VALUES (?1)");
     insert.bind(1, name);
-    return insertUnlessTaken(db_, insert);
+    return insert.insertUnlessTaken();
 }
 
 std::vector<std::string> SqliteStore::listActionGroups() {
@@ -202,7 +187,7 @@ std::optional<std::int64_t> SqliteStore::addAction(std::int64_t groupRef, const 
     Statement insert =
         db_.prepare("INSERT INTO actions (group_ref, letter, description, type) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, groupRef).bind(2, action.letter).bind(3, action.description).bind(4, action.type);
-    return insertUnlessTaken(db_, insert);
+    return insert.insertUnlessTaken();
 }
 
 void SqliteStore::deleteAction(std::int64_t id) { db_.prepare("DELETE FROM actions WHERE id = ?1").bind(1, id).run(); }
@@ -225,7 +210,7 @@ bool SqliteStore::isActionGroupGranted(std::int64_t groupRef) {
 std::optional<std::int64_t> SqliteStore::addPop(const std::string& name) {
     Statement insert = db_.prepare("INSERT INTO pops (name) VALUES (?1)");
     insert.bind(1, name);
-    return insertUnlessTaken(db_, insert);
+    return insert.insertUnlessTaken();
 }
 
 std::optional<Pop> SqliteStore::findPop(const std::string& name) {
@@ -252,7 +237,7 @@ std::optional<std::int64_t> SqliteStore::addRule(const AuthzRule& rule) {
     Statement insert =
         db_.prepare("INSERT INTO authz_rules (name, description, text, reason) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, rule.name).bind(2, rule.description).bind(3, rule.text).bind(4, rule.reason);
-    return insertUnlessTaken(db_, insert);
+    return insert.insertUnlessTaken();
 }
 
 std::optional<AuthzRule> SqliteStore::findRule(const std::string& name) {
@@ -291,7 +276,7 @@ std::optional<std::int64_t> SqliteStore::addObject(const NewProtectedObject& obj
         .bind(4, i64(object.type))
         .bind(5, object.description)
         .bind(6, static_cast<std::int64_t>(object.policyAttachable));
-    return insertUnlessTaken(db_, insert);
+    return insert.insertUnlessTaken();
 }
 
 std::optional<ProtectedObject> SqliteStore::findObject(const std::string& name) { return sql::findObject(db_, name); }

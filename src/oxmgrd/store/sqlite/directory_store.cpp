@@ -1,48 +1,16 @@
 // The store's directory operations beyond bootstrap: registry entries, changes to users and
 // groups, listings, memberships, login state and per-user policy. Prepared statements only; the
 // text of a statement never depends on input.
+#include "oxmgrd/store/directory_sql.h"
 #include "oxmgrd/store/sqlite/sqlite_store.h"
-
-#include <ctime>
 
 namespace oxmgrd::sqlite {
 
 namespace {
 
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+using sql::epochSeconds;
 
-bool isConstraintViolation(Database& db) {
-    return (sqlite3_extended_errcode(db.handle()) & 0xFF) == SQLITE_CONSTRAINT;
-}
-
-// An UPDATE that may hit a UNIQUE constraint: false when it did.
-bool updateUnlessTaken(Database& db, Statement& update) {
-    try {
-        update.run();
-        return true;
-    } catch (const StoreError&) {
-        if (isConstraintViolation(db)) return false;
-        throw;
-    }
-}
-
-std::vector<std::string> column(Statement& q) {
-    std::vector<std::string> out;
-    while (q.step()) out.push_back(q.text(0));
-    return out;
-}
-
-std::optional<Group> readGroup(Statement& q) {
-    if (!q.step()) return std::nullopt;
-    Group g;
-    g.id = q.integer(0);
-    g.groupId = q.text(1);
-    g.dn = q.text(2);
-    g.cn = q.text(3);
-    g.description = q.text(4);
-    g.container = q.text(5);
-    return g;
-}
+using sql::column;
 
 }  // namespace
 
@@ -56,11 +24,7 @@ std::optional<std::int64_t> SqliteStore::findUserRegistryEntry(const std::string
 }
 
 bool SqliteStore::importPrincipal(std::int64_t id, const std::string& loginId, std::uint32_t flags) {
-    Statement update = db_.prepare(
-        "UPDATE principals SET login_id = ?2, is_user = 1, flags = ?3, failed_logins = 0, locked_at = NULL,"
-        " updated_at = ?4 WHERE id = ?1");
-    update.bind(1, id).bind(2, loginId).bind(3, static_cast<std::int64_t>(flags)).bind(4, now());
-    return updateUnlessTaken(db_, update);
+    return sql::importPrincipal(db_, id, loginId, flags);
 }
 
 void SqliteStore::deletePrincipal(std::int64_t id, bool registry) {
@@ -76,40 +40,24 @@ void SqliteStore::deletePrincipal(std::int64_t id, bool registry) {
            "UPDATE principals SET is_user = 0, login_id = char(31) || 'registry-' || id, failed_logins = 0,"
            " locked_at = NULL, updated_at = ?2 WHERE id = ?1")
         .bind(1, id)
-        .bind(2, now())
+        .bind(2, epochSeconds())
         .run();
 }
 
 void SqliteStore::setDescription(std::int64_t id, const std::string& description) {
-    db_.prepare("UPDATE principals SET description = ?2, updated_at = ?3 WHERE id = ?1")
-        .bind(1, id)
-        .bind(2, description)
-        .bind(3, now())
-        .run();
+    sql::setDescription(db_, id, description);
 }
 
-void SqliteStore::setPasswordHash(std::int64_t id, const std::string& hash) {
-    db_.prepare("UPDATE principals SET password_hash = ?2, password_changed_at = ?3, updated_at = ?3 WHERE id = ?1")
-        .bind(1, id)
-        .bind(2, hash)
-        .bind(3, now())
-        .run();
-}
+void SqliteStore::setPasswordHash(std::int64_t id, const std::string& hash) { sql::setPasswordHash(db_, id, hash); }
 
-void SqliteStore::setAuthMech(std::int64_t id, const std::string& mech) {
-    db_.prepare("UPDATE principals SET auth_mech = ?2, updated_at = ?3 WHERE id = ?1")
-        .bind(1, id)
-        .bind(2, mech)
-        .bind(3, now())
-        .run();
-}
+void SqliteStore::setAuthMech(std::int64_t id, const std::string& mech) { sql::setAuthMech(db_, id, mech); }
 
 void SqliteStore::setFlag(std::int64_t id, std::uint32_t flag, bool on) {
     // Bit arithmetic in SQL keeps the other flags whatever another session did meanwhile.
     Statement update = db_.prepare(
         on ? "UPDATE principals SET flags = flags | ?2, updated_at = ?3 WHERE id = ?1"
            : "UPDATE principals SET flags = flags & ~?2, updated_at = ?3 WHERE id = ?1");
-    update.bind(1, id).bind(2, static_cast<std::int64_t>(flag)).bind(3, now()).run();
+    update.bind(1, id).bind(2, static_cast<std::int64_t>(flag)).bind(3, epochSeconds()).run();
     if (on && flag == kAccountValid) clearLoginFailures(id);
 }
 
@@ -127,17 +75,10 @@ std::vector<std::string> SqliteStore::listPrincipals(const std::string& likePatt
 }
 
 void SqliteStore::recordLoginFailure(std::int64_t id, bool lock, std::int64_t at) {
-    Statement update = db_.prepare(
-        lock ? "UPDATE principals SET failed_logins = failed_logins + 1, locked_at = ?2 WHERE id = ?1"
-             : "UPDATE principals SET failed_logins = failed_logins + 1 WHERE id = ?1");
-    update.bind(1, id);
-    if (lock) update.bind(2, at);
-    update.run();
+    sql::recordLoginFailure(db_, id, lock, at);
 }
 
-void SqliteStore::clearLoginFailures(std::int64_t id) {
-    db_.prepare("UPDATE principals SET failed_logins = 0, locked_at = NULL WHERE id = ?1").bind(1, id).run();
-}
+void SqliteStore::clearLoginFailures(std::int64_t id) { sql::clearLoginFailures(db_, id); }
 
 // --- groups ---
 
@@ -145,14 +86,14 @@ std::optional<Group> SqliteStore::findGroupRecord(const std::string& groupId) {
     Statement q = db_.prepare(
         "SELECT id, group_id, dn, cn, description, container FROM groups WHERE group_id = ?1 AND is_group = 1");
     q.bind(1, groupId);
-    return readGroup(q);
+    return sql::groupFrom(q);
 }
 
 std::optional<Group> SqliteStore::findGroupByDn(const std::string& dn) {
     Statement q = db_.prepare(
         "SELECT id, group_id, dn, cn, description, container FROM groups WHERE dn = ?1 AND is_group = 1");
     q.bind(1, dn);
-    return readGroup(q);
+    return sql::groupFrom(q);
 }
 
 std::optional<std::int64_t> SqliteStore::findGroupRegistryEntry(const std::string& dn) {
@@ -163,10 +104,7 @@ std::optional<std::int64_t> SqliteStore::findGroupRegistryEntry(const std::strin
 }
 
 bool SqliteStore::importGroup(std::int64_t id, const std::string& groupId, const std::string& container) {
-    Statement update =
-        db_.prepare("UPDATE groups SET group_id = ?2, is_group = 1, container = ?3 WHERE id = ?1");
-    update.bind(1, id).bind(2, groupId).bind(3, container);
-    return updateUnlessTaken(db_, update);
+    return sql::importGroup(db_, id, groupId, container);
 }
 
 void SqliteStore::deleteGroup(std::int64_t id, bool registry) {
@@ -181,7 +119,7 @@ void SqliteStore::deleteGroup(std::int64_t id, bool registry) {
 }
 
 void SqliteStore::setGroupDescription(std::int64_t id, const std::string& description) {
-    db_.prepare("UPDATE groups SET description = ?2 WHERE id = ?1").bind(1, id).bind(2, description).run();
+    sql::setGroupDescription(db_, id, description);
 }
 
 std::vector<std::string> SqliteStore::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
@@ -197,11 +135,7 @@ std::vector<std::string> SqliteStore::listGroups(const std::string& likePattern,
 }
 
 bool SqliteStore::removeMember(std::int64_t groupRef, std::int64_t principalRef) {
-    db_.prepare("DELETE FROM memberships WHERE group_ref = ?1 AND principal_ref = ?2")
-        .bind(1, groupRef)
-        .bind(2, principalRef)
-        .run();
-    return sqlite3_changes(db_.handle()) > 0;
+    return sql::removeMember(db_, groupRef, principalRef);
 }
 
 std::vector<std::string> SqliteStore::membersOf(std::int64_t groupRef) {
@@ -214,29 +148,18 @@ std::vector<std::string> SqliteStore::membersOf(std::int64_t groupRef) {
 
 // --- settings and policy ---
 
-void SqliteStore::removeSetting(const std::string& name) {
-    db_.prepare("DELETE FROM settings WHERE name = ?1").bind(1, name).run();
-}
+void SqliteStore::removeSetting(const std::string& name) { sql::removeSetting(db_, name); }
 
 std::optional<std::string> SqliteStore::userPolicy(std::int64_t principalId, const std::string& name) {
-    Statement q = db_.prepare("SELECT value FROM user_policy WHERE principal_ref = ?1 AND name = ?2");
-    q.bind(1, principalId).bind(2, name);
-    if (!q.step()) return std::nullopt;
-    return q.text(0);
+    return sql::userPolicy(db_, principalId, name);
 }
 
 void SqliteStore::setUserPolicy(std::int64_t principalId, const std::string& name, const std::string& value) {
-    db_.prepare(
-           "INSERT INTO user_policy (principal_ref, name, value) VALUES (?1, ?2, ?3)"
-           " ON CONFLICT(principal_ref, name) DO UPDATE SET value = ?3")
-        .bind(1, principalId)
-        .bind(2, name)
-        .bind(3, value)
-        .run();
+    sql::setUserPolicy(db_, principalId, name, value);
 }
 
 void SqliteStore::removeUserPolicy(std::int64_t principalId, const std::string& name) {
-    db_.prepare("DELETE FROM user_policy WHERE principal_ref = ?1 AND name = ?2").bind(1, principalId).bind(2, name).run();
+    sql::removeUserPolicy(db_, principalId, name);
 }
 
 }  // namespace oxmgrd::sqlite

@@ -147,6 +147,21 @@ void Statement::run() {
     if (step()) throw StoreError(kStoreFailure, "store: a statement returned rows where none were expected");
 }
 
+bool Statement::runUnlessTaken() {
+    try {
+        run();
+        return true;
+    } catch (const StoreError&) {
+        if ((sqlite3_extended_errcode(db_.handle()) & 0xFF) == SQLITE_CONSTRAINT) return false;
+        throw;
+    }
+}
+
+std::optional<std::int64_t> Statement::insertUnlessTaken() {
+    if (!runUnlessTaken()) return std::nullopt;
+    return sqlite3_last_insert_rowid(db_.handle());
+}
+
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 std::string Statement::text(int column) const {

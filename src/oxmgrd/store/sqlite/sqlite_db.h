@@ -32,6 +32,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     sqlite3* handle() const { return db_; }
+    // Rows the last INSERT, UPDATE or DELETE changed.
+    std::uint64_t changes() const { return static_cast<std::uint64_t>(sqlite3_changes64(db_)); }
     // Runs fixed SQL text (schema, pragmas, transaction control); never text built from input.
     void exec(const char* sql);
     Statement prepare(const char* sql);
@@ -75,6 +77,11 @@ public:
     bool step();
     // Steps to the end; the statement must produce no row.
     void run();
+    // run(), but false instead of a StoreError when a UNIQUE or primary key constraint refused
+    // the row (the statement changed nothing).
+    bool runUnlessTaken();
+    // runUnlessTaken() for an INSERT: the new row's id, or nullopt when a constraint refused it.
+    std::optional<std::int64_t> insertUnlessTaken();
 
     std::int64_t integer(int column) const;
     std::string text(int column) const;

@@ -2,32 +2,13 @@
 
 #include "oxmgrd/status.h"
 #include "oxmgrd/store/savepoint_sql.h"
+#include "oxmgrd/store/shared_sql.h"
 
-#include <ctime>
 #include <string_view>
 
 namespace oxmgrd::sqlite {
 
-namespace {
-
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-bool isConstraintViolation(Database& db) {
-    return (sqlite3_extended_errcode(db.handle()) & 0xFF) == SQLITE_CONSTRAINT;
-}
-
-// Runs an INSERT that may hit a UNIQUE constraint: false when it did.
-bool insertUnlessTaken(Database& db, Statement& insert) {
-    try {
-        insert.run();
-        return true;
-    } catch (const StoreError&) {
-        if (isConstraintViolation(db)) return false;
-        throw;
-    }
-}
-
-}  // namespace
+using sql::epochSeconds;
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, Mode mode,
                                                std::span<const Migration> migrations) {
@@ -114,9 +95,8 @@ std::optional<std::int64_t> SqliteStore::addPrincipal(const NewPrincipal& p) {
         insert.bindNull(6);
     else
         insert.bind(6, p.passwordHash);
-    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, now());
-    if (!insertUnlessTaken(db_, insert)) return std::nullopt;
-    return sqlite3_last_insert_rowid(db_.handle());
+    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, epochSeconds());
+    return insert.insertUnlessTaken();
 }
 
 std::optional<std::int64_t> SqliteStore::findGroup(const std::string& groupId) {
@@ -129,9 +109,8 @@ std::optional<std::int64_t> SqliteStore::findGroup(const std::string& groupId) {
 std::optional<std::int64_t> SqliteStore::addGroup(const NewGroup& g) {
     Statement insert = db_.prepare(
         "INSERT INTO groups (group_id, dn, cn, description, container, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, now());
-    if (!insertUnlessTaken(db_, insert)) return std::nullopt;
-    return sqlite3_last_insert_rowid(db_.handle());
+    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container).bind(6, epochSeconds());
+    return insert.insertUnlessTaken();
 }
 
 bool SqliteStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {

@@ -7,21 +7,6 @@ namespace {
 std::int64_t kindColumn(SsoKind kind) { return kind == SsoKind::Group ? 1 : 0; }
 SsoKind kindOf(std::int64_t column) { return column ? SsoKind::Group : SsoKind::WebResource; }
 
-bool isConstraintViolation(Database& db) {
-    return (sqlite3_extended_errcode(db.handle()) & 0xFF) == SQLITE_CONSTRAINT;
-}
-
-// Runs an INSERT that may hit a UNIQUE or primary key constraint: false when it did.
-bool insertUnlessTaken(Database& db, Statement& insert) {
-    try {
-        insert.run();
-    } catch (const StoreError&) {
-        if (isConstraintViolation(db)) return false;
-        throw;
-    }
-    return true;
-}
-
 Statement& bindUser(Statement& q, int index, const std::optional<std::string>& user) {
     return user ? q.bind(index, *user) : q.bindNull(index);
 }
@@ -47,8 +32,7 @@ std::optional<std::int64_t> SqliteSsoStore::addResource(SsoKind kind, const std:
                                                   const std::string& description) {
     Statement insert = db_.prepare("INSERT INTO sso_resources (name, is_group, description) VALUES (?1, ?2, ?3)");
     insert.bind(1, name).bind(2, kindColumn(kind)).bind(3, description);
-    if (!insertUnlessTaken(db_, insert)) return std::nullopt;
-    return sqlite3_last_insert_rowid(db_.handle());
+    return insert.insertUnlessTaken();
 }
 
 std::optional<SsoResource> SqliteSsoStore::findResource(SsoKind kind, const std::string& name) {
@@ -73,7 +57,7 @@ void SqliteSsoStore::deleteResource(std::int64_t id) {
 bool SqliteSsoStore::addMember(std::int64_t groupRef, std::int64_t resourceRef) {
     Statement insert = db_.prepare("INSERT INTO sso_group_members (group_ref, resource_ref) VALUES (?1, ?2)");
     insert.bind(1, groupRef).bind(2, resourceRef);
-    return insertUnlessTaken(db_, insert);
+    return insert.runUnlessTaken();
 }
 
 bool SqliteSsoStore::removeMember(std::int64_t groupRef, std::int64_t resourceRef) {
@@ -100,7 +84,7 @@ bool SqliteSsoStore::addCredential(const SsoCredential& c) {
         " VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, c.principalRef).bind(2, c.resourceRef);
     bindUser(insert, 3, c.resourceUser).bind(4, c.sealedPassword);
-    return insertUnlessTaken(db_, insert);
+    return insert.runUnlessTaken();
 }
 
 bool SqliteSsoStore::replaceCredential(const SsoCredential& c) {

@@ -1,0 +1,132 @@
+// The directory's statements that both backends run alike (rows found by id, so no name
+// comparison, whose rule is each backend's own), written once over either backend's connection
+// (sqlite::Database or PgConnection) and its statements. Parameters are numbered $1, $2 (SQLite's
+// layer rewrites them to ?1, ?2).
+#pragma once
+
+#include "oxmgrd/store/records.h"
+#include "oxmgrd/store/shared_sql.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace oxmgrd::sql {
+
+// q's row, once stepped: id, group_id, dn, cn, description, container.
+template <class Statement>
+std::optional<Group> groupFrom(Statement& q) {
+    if (!q.step()) return std::nullopt;
+    Group g;
+    g.id = q.integer(0);
+    g.groupId = q.text(1);
+    g.dn = q.text(2);
+    g.cn = q.text(3);
+    g.description = q.text(4);
+    g.container = q.text(5);
+    return g;
+}
+
+// False when another user holds the login id.
+template <class Db>
+bool importPrincipal(Db& db, std::int64_t id, const std::string& loginId, std::uint32_t flags) {
+    auto update = db.prepare(
+        "UPDATE principals SET login_id = $2, is_user = 1, flags = $3, failed_logins = 0, locked_at = NULL,"
+        " updated_at = $4 WHERE id = $1");
+    update.bind(1, id).bind(2, loginId).bind(3, static_cast<std::int64_t>(flags)).bind(4, epochSeconds());
+    return update.runUnlessTaken();
+}
+
+template <class Db>
+void setDescription(Db& db, std::int64_t id, const std::string& description) {
+    db.prepare("UPDATE principals SET description = $2, updated_at = $3 WHERE id = $1")
+        .bind(1, id)
+        .bind(2, description)
+        .bind(3, epochSeconds())
+        .run();
+}
+
+template <class Db>
+void setPasswordHash(Db& db, std::int64_t id, const std::string& hash) {
+    db.prepare("UPDATE principals SET password_hash = $2, password_changed_at = $3, updated_at = $3 WHERE id = $1")
+        .bind(1, id)
+        .bind(2, hash)
+        .bind(3, epochSeconds())
+        .run();
+}
+
+template <class Db>
+void setAuthMech(Db& db, std::int64_t id, const std::string& mech) {
+    db.prepare("UPDATE principals SET auth_mech = $2, updated_at = $3 WHERE id = $1")
+        .bind(1, id)
+        .bind(2, mech)
+        .bind(3, epochSeconds())
+        .run();
+}
+
+template <class Db>
+void recordLoginFailure(Db& db, std::int64_t id, bool lock, std::int64_t at) {
+    auto update = db.prepare(lock ? "UPDATE principals SET failed_logins = failed_logins + 1, locked_at = $2 WHERE id = $1"
+                                  : "UPDATE principals SET failed_logins = failed_logins + 1 WHERE id = $1");
+    update.bind(1, id);
+    if (lock) update.bind(2, at);
+    update.run();
+}
+
+template <class Db>
+void clearLoginFailures(Db& db, std::int64_t id) {
+    db.prepare("UPDATE principals SET failed_logins = 0, locked_at = NULL WHERE id = $1").bind(1, id).run();
+}
+
+// False when another group holds the group id.
+template <class Db>
+bool importGroup(Db& db, std::int64_t id, const std::string& groupId, const std::string& container) {
+    auto update = db.prepare("UPDATE groups SET group_id = $2, is_group = 1, container = $3 WHERE id = $1");
+    update.bind(1, id).bind(2, groupId).bind(3, container);
+    return update.runUnlessTaken();
+}
+
+template <class Db>
+void setGroupDescription(Db& db, std::int64_t id, const std::string& description) {
+    db.prepare("UPDATE groups SET description = $2 WHERE id = $1").bind(1, id).bind(2, description).run();
+}
+
+template <class Db>
+bool removeMember(Db& db, std::int64_t groupRef, std::int64_t principalRef) {
+    db.prepare("DELETE FROM memberships WHERE group_ref = $1 AND principal_ref = $2")
+        .bind(1, groupRef)
+        .bind(2, principalRef)
+        .run();
+    return db.changes() > 0;
+}
+
+template <class Db>
+void removeSetting(Db& db, const std::string& name) {
+    db.prepare("DELETE FROM settings WHERE name = $1").bind(1, name).run();
+}
+
+template <class Db>
+std::optional<std::string> userPolicy(Db& db, std::int64_t principalId, const std::string& name) {
+    auto q = db.prepare("SELECT value FROM user_policy WHERE principal_ref = $1 AND name = $2");
+    q.bind(1, principalId).bind(2, name);
+    if (!q.step()) return std::nullopt;
+    return q.text(0);
+}
+
+template <class Db>
+void setUserPolicy(Db& db, std::int64_t principalId, const std::string& name, const std::string& value) {
+    db.prepare(
+          "INSERT INTO user_policy (principal_ref, name, value) VALUES ($1, $2, $3)"
+          " ON CONFLICT (principal_ref, name) DO UPDATE SET value = excluded.value")
+        .bind(1, principalId)
+        .bind(2, name)
+        .bind(3, value)
+        .run();
+}
+
+template <class Db>
+void removeUserPolicy(Db& db, std::int64_t principalId, const std::string& name) {
+    db.prepare("DELETE FROM user_policy WHERE principal_ref = $1 AND name = $2").bind(1, principalId).bind(2, name).run();
+}
+
+}  // namespace oxmgrd::sql
