@@ -13,7 +13,31 @@
 
 namespace oxmgrd::sql {
 
-// q's row, once stepped: id, group_id, dn, cn, description, container.
+// The columns principalFrom reads, before the condition that picks the user.
+inline constexpr const char* kPrincipalColumns =
+    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0),"
+    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND ";
+
+// q's next row, if any, as selected by kPrincipalColumns.
+template <class Statement>
+std::optional<Principal> principalFrom(Statement& q) {
+    if (!q.step()) return std::nullopt;
+    Principal p;
+    p.id = q.integer(0);
+    p.loginId = q.text(1);
+    p.dn = q.text(2);
+    p.cn = q.text(3);
+    p.sn = q.text(4);
+    p.description = q.text(5);
+    p.flags = u32(q, 6);
+    p.authMech = q.text(7);
+    p.passwordChangedAt = q.integer(8);
+    p.failedLogins = q.integer(9);
+    if (!q.isNull(10)) p.lockedAt = q.integer(10);
+    return p;
+}
+
+// q's next row, if any: id, group_id, dn, cn, description, container.
 template <class Statement>
 std::optional<Group> groupFrom(Statement& q) {
     if (!q.step()) return std::nullopt;

@@ -1,4 +1,5 @@
 // The audit trail's table.
+#include "oxmgrd/store/shared_sql.h"
 #include "oxmgrd/store/postgresql/pg_store.h"
 
 namespace oxmgrd::postgresql {
@@ -52,21 +53,7 @@ std::vector<AuditRecord> PgStore::auditRecords(const AuditFilter& f) {
     add(" ORDER BY at DESC, id DESC LIMIT $", "", std::to_string(f.count));
     PgStatement q = db_.prepare(sql.c_str());
     for (std::size_t i = 0; i < values.size(); ++i) q.bind(static_cast<int>(i + 1), values[i]);
-    std::vector<AuditRecord> out;
-    while (q.step()) {
-        AuditRecord r;
-        r.id = q.integer(0);
-        r.at = q.integer(1);
-        r.user = q.text(2);
-        r.address = q.text(3);
-        r.command = q.text(4);
-        r.object = q.text(5);
-        r.ok = q.integer(6) != 0;
-        r.status = static_cast<std::uint32_t>(q.integer(7));
-        r.detail = q.text(8);
-        out.push_back(std::move(r));
-    }
-    return out;
+    return sql::auditRecordsFrom(q);
 }
 
 }  // namespace oxmgrd::postgresql

@@ -2,7 +2,7 @@
 
 #include "oxmgrd/status.h"
 #include "oxmgrd/store/savepoint_sql.h"
-#include "oxmgrd/store/shared_sql.h"
+#include "oxmgrd/store/directory_sql.h"
 
 #include <string_view>
 
@@ -44,41 +44,18 @@ bool PgStore::inTransaction() { return db_.inTransaction(); }
 
 std::uint64_t PgStore::changeCount() { return db_.totalChanges(); }
 
-namespace {
-
-constexpr const char* kPrincipalColumns =
-    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0),"
-    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND ";
-
-std::optional<Principal> readPrincipal(PgStatement& q) {
-    if (!q.step()) return std::nullopt;
-    Principal p;
-    p.id = q.integer(0);
-    p.loginId = q.text(1);
-    p.dn = q.text(2);
-    p.cn = q.text(3);
-    p.sn = q.text(4);
-    p.description = q.text(5);
-    p.flags = static_cast<std::uint32_t>(q.integer(6));
-    p.authMech = q.text(7);
-    p.passwordChangedAt = q.integer(8);
-    p.failedLogins = q.integer(9);
-    if (!q.isNull(10)) p.lockedAt = q.integer(10);
-    return p;
-}
-
-}  // namespace
+using sql::kPrincipalColumns;
 
 std::optional<Principal> PgStore::findPrincipal(const std::string& loginId) {
     PgStatement q = db_.prepare((std::string(kPrincipalColumns) + "ox_fold(login_id) = ox_fold($1)").c_str());
     q.bind(1, loginId);
-    return readPrincipal(q);
+    return sql::principalFrom(q);
 }
 
 std::optional<Principal> PgStore::findPrincipalByDn(const std::string& dn) {
     PgStatement q = db_.prepare((std::string(kPrincipalColumns) + "ox_fold(dn) = ox_fold($1)").c_str());
     q.bind(1, dn);
-    return readPrincipal(q);
+    return sql::principalFrom(q);
 }
 
 std::optional<std::string> PgStore::passwordHash(std::int64_t principalId) {

@@ -1,4 +1,5 @@
 // The audit trail's table (schema version 7).
+#include "oxmgrd/store/shared_sql.h"
 #include "oxmgrd/store/sqlite/sqlite_store.h"
 
 namespace oxmgrd::sqlite {
@@ -44,21 +45,7 @@ std::vector<AuditRecord> SqliteStore::auditRecords(const AuditFilter& f) {
     if (f.until) q.bind(4, *f.until);
     if (f.ok) q.bind(5, static_cast<std::int64_t>(*f.ok ? 1 : 0));
     q.bind(6, static_cast<std::int64_t>(f.count));
-    std::vector<AuditRecord> out;
-    while (q.step()) {
-        AuditRecord r;
-        r.id = q.integer(0);
-        r.at = q.integer(1);
-        r.user = q.text(2);
-        r.address = q.text(3);
-        r.command = q.text(4);
-        r.object = q.text(5);
-        r.ok = q.integer(6) != 0;
-        r.status = static_cast<std::uint32_t>(q.integer(7));
-        r.detail = q.text(8);
-        out.push_back(std::move(r));
-    }
-    return out;
+    return sql::auditRecordsFrom(q);
 }
 
 }  // namespace oxmgrd::sqlite

@@ -2,7 +2,7 @@
 
 #include "oxmgrd/status.h"
 #include "oxmgrd/store/savepoint_sql.h"
-#include "oxmgrd/store/shared_sql.h"
+#include "oxmgrd/store/directory_sql.h"
 
 #include <string_view>
 
@@ -42,41 +42,18 @@ bool SqliteStore::inTransaction() { return sqlite3_get_autocommit(db_.handle()) 
 
 std::uint64_t SqliteStore::changeCount() { return static_cast<std::uint64_t>(sqlite3_total_changes64(db_.handle())); }
 
-namespace {
-
-constexpr const char* kPrincipalColumns =
-    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0),"
-    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND ";
-
-std::optional<Principal> readPrincipal(Statement& q) {
-    if (!q.step()) return std::nullopt;
-    Principal p;
-    p.id = q.integer(0);
-    p.loginId = q.text(1);
-    p.dn = q.text(2);
-    p.cn = q.text(3);
-    p.sn = q.text(4);
-    p.description = q.text(5);
-    p.flags = static_cast<std::uint32_t>(q.integer(6));
-    p.authMech = q.text(7);
-    p.passwordChangedAt = q.integer(8);
-    p.failedLogins = q.integer(9);
-    if (!q.isNull(10)) p.lockedAt = q.integer(10);
-    return p;
-}
-
-}  // namespace
+using sql::kPrincipalColumns;
 
 std::optional<Principal> SqliteStore::findPrincipal(const std::string& loginId) {
     Statement q = db_.prepare((std::string(kPrincipalColumns) + "login_id = ?1").c_str());
     q.bind(1, loginId);
-    return readPrincipal(q);
+    return sql::principalFrom(q);
 }
 
 std::optional<Principal> SqliteStore::findPrincipalByDn(const std::string& dn) {
     Statement q = db_.prepare((std::string(kPrincipalColumns) + "dn = ?1").c_str());
     q.bind(1, dn);
-    return readPrincipal(q);
+    return sql::principalFrom(q);
 }
 
 std::optional<std::string> SqliteStore::passwordHash(std::int64_t principalId) {
