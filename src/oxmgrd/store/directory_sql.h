@@ -117,11 +117,8 @@ void setGroupDescription(Db& db, std::int64_t id, const std::string& description
 
 template <class Db>
 bool removeMember(Db& db, std::int64_t groupRef, std::int64_t principalRef) {
-    db.prepare("DELETE FROM memberships WHERE group_ref = $1 AND principal_ref = $2")
-        .bind(1, groupRef)
-        .bind(2, principalRef)
-        .run();
-    return db.changes() > 0;
+    return changedByIds(db, "DELETE FROM memberships WHERE group_ref = $1 AND principal_ref = $2", groupRef,
+                        principalRef);
 }
 
 template <class Db>

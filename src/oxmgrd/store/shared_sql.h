@@ -26,6 +26,13 @@ std::uint32_t u32(Statement& q, int col) {
 
 inline std::int64_t i64(std::uint32_t v) { return static_cast<std::int64_t>(v); }
 
+// Runs sql, a statement whose $1 and $2 are ids: whether it changed a row.
+template <class Db>
+bool changedByIds(Db& db, const char* sql, std::int64_t first, std::int64_t second) {
+    db.prepare(sql).bind(1, first).bind(2, second).run();
+    return db.changes() > 0;
+}
+
 inline std::int64_t epochSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // Every row of q: id, at, user, address, command, object, ok, status, detail.

@@ -3,6 +3,7 @@
 // connection and its statements. Parameters are numbered $1, $2 (SQLite's layer rewrites them).
 #pragma once
 
+#include "oxmgrd/store/shared_sql.h"
 #include "oxmgrd/store/sso_store.h"
 
 #include <cstdint>
@@ -51,11 +52,8 @@ bool addSsoMember(Db& db, std::int64_t groupRef, std::int64_t resourceRef) {
 
 template <class Db>
 bool removeSsoMember(Db& db, std::int64_t groupRef, std::int64_t resourceRef) {
-    db.prepare("DELETE FROM sso_group_members WHERE group_ref = $1 AND resource_ref = $2")
-        .bind(1, groupRef)
-        .bind(2, resourceRef)
-        .run();
-    return db.changes() > 0;
+    return changedByIds(db, "DELETE FROM sso_group_members WHERE group_ref = $1 AND resource_ref = $2", groupRef,
+                        resourceRef);
 }
 
 // False when the user holds a credential for the resource already.
@@ -81,11 +79,8 @@ bool replaceCredential(Db& db, const SsoCredential& c) {
 
 template <class Db>
 bool deleteCredential(Db& db, std::int64_t principalRef, std::int64_t resourceRef) {
-    db.prepare("DELETE FROM sso_credentials WHERE principal_ref = $1 AND resource_ref = $2")
-        .bind(1, principalRef)
-        .bind(2, resourceRef)
-        .run();
-    return db.changes() > 0;
+    return changedByIds(db, "DELETE FROM sso_credentials WHERE principal_ref = $1 AND resource_ref = $2",
+                        principalRef, resourceRef);
 }
 
 template <class Db>
