@@ -265,7 +265,8 @@ PolicyRows loadPolicy(Db& db, FindPop findPop) {
     rows.generation = policyGeneration(db);
     {
         auto q = db.prepare(
-            "SELECT name, COALESCE(acl_ref, 0), COALESCE(pop_ref, 0), COALESCE(rule_ref, 0) FROM objects ORDER BY name");
+            "SELECT name, COALESCE(acl_ref, 0), COALESCE(pop_ref, 0), COALESCE(rule_ref, 0)"
+            " FROM objects ORDER BY name");
         while (q.step()) rows.objects.push_back({q.text(0), q.integer(1), q.integer(2), q.integer(3)});
     }
     {

@@ -51,6 +51,14 @@ std::optional<Group> groupFrom(Statement& q) {
     return g;
 }
 
+template <class Db>
+std::optional<std::string> passwordHash(Db& db, std::int64_t principalId) {
+    auto q = db.prepare("SELECT password_hash FROM principals WHERE id = $1");
+    q.bind(1, principalId);
+    if (!q.step() || q.isNull(0)) return std::nullopt;
+    return q.text(0);
+}
+
 // False when another user holds the login id.
 template <class Db>
 bool importPrincipal(Db& db, std::int64_t id, const std::string& loginId, std::uint32_t flags) {
@@ -90,8 +98,9 @@ void setAuthMech(Db& db, std::int64_t id, const std::string& mech) {
 
 template <class Db>
 void recordLoginFailure(Db& db, std::int64_t id, bool lock, std::int64_t at) {
-    auto update = db.prepare(lock ? "UPDATE principals SET failed_logins = failed_logins + 1, locked_at = $2 WHERE id = $1"
-                                  : "UPDATE principals SET failed_logins = failed_logins + 1 WHERE id = $1");
+    auto update =
+        db.prepare(lock ? "UPDATE principals SET failed_logins = failed_logins + 1, locked_at = $2 WHERE id = $1"
+                        : "UPDATE principals SET failed_logins = failed_logins + 1 WHERE id = $1");
     update.bind(1, id);
     if (lock) update.bind(2, at);
     update.run();
@@ -115,10 +124,35 @@ void setGroupDescription(Db& db, std::int64_t id, const std::string& description
     db.prepare("UPDATE groups SET description = $2 WHERE id = $1").bind(1, id).bind(2, description).run();
 }
 
+// False when the principal was a member already.
+template <class Db>
+bool addMember(Db& db, std::int64_t groupRef, std::int64_t principalRef) {
+    return changedByIds(db, "INSERT INTO memberships (group_ref, principal_ref) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                        groupRef, principalRef);
+}
+
 template <class Db>
 bool removeMember(Db& db, std::int64_t groupRef, std::int64_t principalRef) {
     return changedByIds(db, "DELETE FROM memberships WHERE group_ref = $1 AND principal_ref = $2", groupRef,
                         principalRef);
+}
+
+template <class Db>
+std::optional<std::string> setting(Db& db, const std::string& name) {
+    auto q = db.prepare("SELECT value FROM settings WHERE name = $1");
+    q.bind(1, name);
+    if (!q.step()) return std::nullopt;
+    return q.text(0);
+}
+
+template <class Db>
+void setSetting(Db& db, const std::string& name, const std::string& value) {
+    db.prepare(
+          "INSERT INTO settings (name, value) VALUES ($1, $2)"
+          " ON CONFLICT (name) DO UPDATE SET value = excluded.value")
+        .bind(1, name)
+        .bind(2, value)
+        .run();
 }
 
 template <class Db>
@@ -147,7 +181,10 @@ void setUserPolicy(Db& db, std::int64_t principalId, const std::string& name, co
 
 template <class Db>
 void removeUserPolicy(Db& db, std::int64_t principalId, const std::string& name) {
-    db.prepare("DELETE FROM user_policy WHERE principal_ref = $1 AND name = $2").bind(1, principalId).bind(2, name).run();
+    db.prepare("DELETE FROM user_policy WHERE principal_ref = $1 AND name = $2")
+        .bind(1, principalId)
+        .bind(2, name)
+        .run();
 }
 
 }  // namespace oxmgrd::sql

@@ -58,12 +58,7 @@ std::optional<Principal> PgStore::findPrincipalByDn(const std::string& dn) {
     return sql::principalFrom(q);
 }
 
-std::optional<std::string> PgStore::passwordHash(std::int64_t principalId) {
-    PgStatement q = db_.prepare("SELECT password_hash FROM principals WHERE id = $1");
-    q.bind(1, principalId);
-    if (!q.step() || q.isNull(0)) return std::nullopt;
-    return q.text(0);
-}
+std::optional<std::string> PgStore::passwordHash(std::int64_t principalId) { return sql::passwordHash(db_, principalId); }
 
 std::optional<std::int64_t> PgStore::addPrincipal(const NewPrincipal& p) {
     PgStatement insert = db_.prepare(
@@ -95,9 +90,7 @@ std::optional<std::int64_t> PgStore::addGroup(const NewGroup& g) {
 }
 
 bool PgStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {
-    PgStatement insert = db_.prepare("INSERT INTO memberships (group_ref, principal_ref) VALUES ($1, $2) ON CONFLICT DO NOTHING");
-    insert.bind(1, groupRef).bind(2, principalRef).run();
-    return db_.changes() > 0;
+    return sql::addMember(db_, groupRef, principalRef);
 }
 
 bool PgStore::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
@@ -121,18 +114,8 @@ std::vector<std::string> PgStore::groupsOf(std::int64_t principalId) {
     return out;
 }
 
-std::optional<std::string> PgStore::setting(const std::string& name) {
-    PgStatement q = db_.prepare("SELECT value FROM settings WHERE name = $1");
-    q.bind(1, name);
-    if (!q.step()) return std::nullopt;
-    return q.text(0);
-}
+std::optional<std::string> PgStore::setting(const std::string& name) { return sql::setting(db_, name); }
 
-void PgStore::setSetting(const std::string& name, const std::string& value) {
-    db_.prepare("INSERT INTO settings (name, value) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET value = excluded.value")
-        .bind(1, name)
-        .bind(2, value)
-        .run();
-}
+void PgStore::setSetting(const std::string& name, const std::string& value) { sql::setSetting(db_, name, value); }
 
 }  // namespace oxmgrd::postgresql

@@ -56,12 +56,7 @@ std::optional<Principal> SqliteStore::findPrincipalByDn(const std::string& dn) {
     return sql::principalFrom(q);
 }
 
-std::optional<std::string> SqliteStore::passwordHash(std::int64_t principalId) {
-    Statement q = db_.prepare("SELECT password_hash FROM principals WHERE id = ?1");
-    q.bind(1, principalId);
-    if (!q.step() || q.isNull(0)) return std::nullopt;
-    return q.text(0);
-}
+std::optional<std::string> SqliteStore::passwordHash(std::int64_t principalId) { return sql::passwordHash(db_, principalId); }
 
 std::optional<std::int64_t> SqliteStore::addPrincipal(const NewPrincipal& p) {
     Statement insert = db_.prepare(
@@ -91,9 +86,7 @@ std::optional<std::int64_t> SqliteStore::addGroup(const NewGroup& g) {
 }
 
 bool SqliteStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {
-    Statement insert = db_.prepare("INSERT OR IGNORE INTO memberships (group_ref, principal_ref) VALUES (?1, ?2)");
-    insert.bind(1, groupRef).bind(2, principalRef).run();
-    return sqlite3_changes(db_.handle()) > 0;
+    return sql::addMember(db_, groupRef, principalRef);
 }
 
 bool SqliteStore::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
@@ -117,19 +110,9 @@ std::vector<std::string> SqliteStore::groupsOf(std::int64_t principalId) {
     return out;
 }
 
-std::optional<std::string> SqliteStore::setting(const std::string& name) {
-    Statement q = db_.prepare("SELECT value FROM settings WHERE name = ?1");
-    q.bind(1, name);
-    if (!q.step()) return std::nullopt;
-    return q.text(0);
-}
+std::optional<std::string> SqliteStore::setting(const std::string& name) { return sql::setting(db_, name); }
 
-void SqliteStore::setSetting(const std::string& name, const std::string& value) {
-    db_.prepare("INSERT INTO settings (name, value) VALUES (?1, ?2) ON CONFLICT(name) DO UPDATE SET value = ?2")
-        .bind(1, name)
-        .bind(2, value)
-        .run();
-}
+void SqliteStore::setSetting(const std::string& name, const std::string& value) { sql::setSetting(db_, name, value); }
 
 }  // namespace oxmgrd::sqlite
 
