@@ -64,7 +64,6 @@ const AttributeSql& attributeSql(AttributeOwner owner) {
                                                                                        : kObjectAttributes;
 }
 
-
 }  // namespace
 
 // --- ACLs ---

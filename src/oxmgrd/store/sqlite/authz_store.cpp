@@ -57,7 +57,6 @@ const AttributeSql& attributeSql(AttributeOwner owner) {
                                                                                        : kObjectAttributes;
 }
 
-
 }  // namespace
 
 // --- ACLs ---

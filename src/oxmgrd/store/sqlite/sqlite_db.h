@@ -77,8 +77,8 @@ public:
     bool step();
     // Steps to the end; the statement must produce no row.
     void run();
-    // run(), but false instead of a StoreError when a UNIQUE or primary key constraint refused
-    // the row (the statement changed nothing).
+    // run(), but false instead of a StoreError when a constraint refused the row (a UNIQUE or
+    // primary key one where callers use it: the name or pair is taken); nothing was changed.
     bool runUnlessTaken();
     // runUnlessTaken() for an INSERT: the new row's id, or nullopt when a constraint refused it.
     std::optional<std::int64_t> insertUnlessTaken();
