@@ -95,11 +95,15 @@ TEST_F(GroupCommitTest, ARefusedOrFailedWriteTakesNoOtherWithIt) {
                           {"keep-last", 0, GroupCommit::Outcome::Kept, true}};
     std::unique_ptr<oxmgrd::Store> leaderStore = connect();
     std::atomic<bool> leaderHeld{false};
+    // Set once the leader has seen every write queued: from then on the queue may be taken by the
+    // next batch at any moment, so its length no longer shows what was queued.
+    std::atomic<bool> leaderReleased{false};
     GroupCommit::Outcome leaderOutcome = GroupCommit::Outcome::Failed;
     std::thread leader([&] {
         auto write = [&](oxmgrd::Store& on) {
             leaderHeld = true;
             if (!waitForQueue(commits, std::size(cases))) return false;
+            leaderReleased = true;
             return on.addGroup(group("leader")).has_value();
         };
         std::string error;
@@ -121,7 +125,7 @@ TEST_F(GroupCommitTest, ARefusedOrFailedWriteTakesNoOtherWithIt) {
             };
             outcomes[i] = commits.run(*own, write, errors[i]);
         });
-        inOrder = waitUntil([&] { return commits.queued() >= i + 1; });
+        inOrder = waitUntil([&] { return commits.queued() >= i + 1 || leaderReleased; });
     }
     leader.join();
     for (std::thread& t : writers) t.join();
