@@ -362,12 +362,9 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
                     continue;
                 }
                 waitingForFrame(c);
-                // Nothing buffered: the socket signals the next command, so wait for it without
-                // a read that would only find nothing.
-                if (!c.tls->pending()) {
-                    c.tls->releaseBuffers();
-                    return {false, EPOLLIN};
-                }
+                // Read on at once: a client that sent its next command while this one was
+                // answered is served by this thread, without a wake-up through epoll of another
+                // (which costs more than a read that finds nothing).
                 continue;
             }
             std::size_t written = 0;
