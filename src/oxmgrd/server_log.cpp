@@ -82,32 +82,61 @@ void ServerLog::close() {
 }
 
 void ServerLog::write(const char* fmt, ...) {
-    char line[kMaxLine];
-    std::timespec ts{};
-    std::timespec_get(&ts, TIME_UTC);
-    std::tm utc{};
-    gmtime_r(&ts.tv_sec, &utc);
-    std::size_t n = std::strftime(line, sizeof line, "%Y-%m-%dT%H:%M:%S", &utc);
-    n += static_cast<std::size_t>(std::snprintf(line + n, sizeof line - n, ".%03ldZ ", ts.tv_nsec / 1000000));
+    Entry entry;
+    std::timespec_get(&entry.at, TIME_UTC);
+    char text[kMaxLine];
     va_list args;
     va_start(args, fmt);
-    int body = std::vsnprintf(line + n, sizeof line - n, fmt, args);
+    const int n = std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    if (body < 0) return;
-    n = std::min(n + static_cast<std::size_t>(body), sizeof line - 2);
-    line[n++] = '\n';
+    if (n < 0) return;
+    entry.body = std::string(text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
+    add(std::move(entry));
+}
 
+void ServerLog::command(CommandLine line) {
+    Entry entry;
+    std::timespec_get(&entry.at, TIME_UTC);
+    entry.body = std::move(line);
+    add(std::move(entry));
+}
+
+void ServerLog::add(Entry entry) {
     bool full = false;
     {
         std::lock_guard<std::mutex> g(mu_);
         if (recent_.size() == kRecentLines) recent_.pop_front();
-        recent_.emplace_back(line, n - 1);
+        recent_.push_back(entry);
         if (!hasFile_) return;
         if (waiting_.empty()) wake_.notify_one();
-        waiting_.append(line, n);
-        full = waiting_.size() >= kFlushBytes || !writer_;
+        waiting_.push_back(std::move(entry));
+        full = waiting_.size() >= kFlushLines || !writer_;
     }
     if (full) flush();
+}
+
+void ServerLog::format(const Entry& entry, std::string& out) {
+    const std::size_t start = out.size();
+    char line[kMaxLine];
+    std::tm utc{};
+    gmtime_r(&entry.at.tv_sec, &utc);
+    std::size_t n = std::strftime(line, sizeof line, "%Y-%m-%dT%H:%M:%S", &utc);
+    n += static_cast<std::size_t>(std::snprintf(line + n, sizeof line - n, ".%03ldZ ", entry.at.tv_nsec / 1000000));
+    out.append(line, n);
+    if (const auto* text = std::get_if<std::string>(&entry.body)) {
+        out += *text;
+    } else {
+        const CommandLine& c = std::get<CommandLine>(entry.body);
+        char warned[32] = "";
+        if (c.warning) std::snprintf(warned, sizeof warned, " warning=0x%08X", c.warning);
+        const int body = std::snprintf(line, sizeof line, "command principal=%s%s%s code=%u status=0x%08X%s duration=%.3fms",
+                                       c.principal ? c.principal->c_str() : "", c.sender ? " sender=" : "",
+                                       c.sender ? c.sender->c_str() : "", static_cast<unsigned>(c.code), c.status,
+                                       warned, c.milliseconds);
+        if (body > 0) out.append(line, std::min(static_cast<std::size_t>(body), sizeof line - 1));
+    }
+    // A line, with its time and end, fits kMaxLine.
+    if (out.size() - start > kMaxLine - 2) out.resize(start + kMaxLine - 2);
 }
 
 void ServerLog::flush() {
@@ -116,12 +145,17 @@ void ServerLog::flush() {
 }
 
 void ServerLog::writeWaiting() {
-    std::string lines;
     {
         std::lock_guard<std::mutex> g(mu_);
-        lines.swap(waiting_);
+        writing_.swap(waiting_);
     }
-    if (fd_ < 0) return;
+    std::string lines;
+    if (fd_ >= 0)
+        for (const Entry& entry : writing_) {
+            format(entry, lines);
+            lines += '\n';
+        }
+    writing_.clear();  // keeps its room for the next batch
     const char* at = lines.data();
     std::size_t left = lines.size();
     while (left > 0) {
@@ -149,7 +183,9 @@ void ServerLog::flusher() {
 std::vector<std::string> ServerLog::recent(std::size_t count) const {
     std::lock_guard<std::mutex> g(mu_);
     const std::size_t n = std::min(count, recent_.size());
-    return std::vector<std::string>(recent_.end() - static_cast<std::ptrdiff_t>(n), recent_.end());
+    std::vector<std::string> lines(n);
+    for (std::size_t i = 0; i < n; ++i) format(recent_[recent_.size() - n + i], lines[i]);
+    return lines;
 }
 
 std::string printable(std::string_view text, std::size_t limit) {

@@ -15,7 +15,6 @@
 #include "runtime/svc/trace.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -192,6 +191,7 @@ std::uint32_t Session::resumeSession(Store& store, const std::string& userid, co
 std::uint32_t Session::bind(int authnMethod, const std::string& userid, const std::string& password,
                             const std::string& domain) {
     principal_.reset();
+    logName_.reset();
     std::uint32_t status = 0;
     const char* reason = "";
     DomainStore store;  // given back once the bind is answered
@@ -222,6 +222,7 @@ std::uint32_t Session::bind(int authnMethod, const std::string& userid, const st
     const std::string named = status == 0 && !domain_->identity().managementDomain
                                ? " domain=" + printable(domain_->name())
                                : status == kDomainUnknown ? " domain=" + printable(domain) : "";
+    if (status == 0) logName_ = std::make_shared<const std::string>(printable(principal_->loginId));
     if (status == 0)
         server_.log->write("bind user=%s peer=%s%s ok", printable(userid).c_str(), peer_.address.c_str(),
                            named.c_str());
@@ -265,12 +266,18 @@ std::uint32_t Session::run(Store& store, const Principal& principal, const std::
     }
     const double duration = millisecondsSince(start);
     if (server_.identity.runtime) server_.identity.runtime->stats.record(code, status ? status : encodeStatus, duration);
-    const std::string as = principal.id == principal_->id ? "" : " sender=" + printable(principal_->loginId);
-    char warned[32] = "";
-    if (warning) std::snprintf(warned, sizeof warned, " warning=0x%08X", warning);
-    server_.log->write("command principal=%s%s code=%u status=0x%08X%s duration=%.3fms",
-                       printable(principal.loginId).c_str(), as.c_str(), static_cast<unsigned>(code),
-                       status ? status : encodeStatus, warned, duration);
+    CommandLine line;
+    if (principal.id == principal_->id) {
+        line.principal = logName_;
+    } else {  // a delegated command: who it ran as, and who sent it
+        line.principal = std::make_shared<const std::string>(printable(principal.loginId));
+        line.sender = logName_;
+    }
+    line.code = code;
+    line.status = status ? status : encodeStatus;
+    line.warning = warning;
+    line.milliseconds = duration;
+    server_.log->command(std::move(line));
     return encodeStatus;
 }
 
@@ -307,6 +314,7 @@ void Session::unbind() {
     if (principal_) server_.log->write("unbind user=%s peer=%s", printable(principal_->loginId).c_str(),
                                        peer_.address.c_str());
     principal_.reset();
+    logName_.reset();
     domain_.reset();
 }
 

@@ -71,6 +71,7 @@ private:
     Caller caller_;  // the client's address; the authentication level once bound
     std::shared_ptr<Domain> domain_;  // of the last bind that found one
     std::optional<Principal> principal_;
+    std::shared_ptr<const std::string> logName_;  // principal_'s login name, printable, for the log
 };
 
 // Whether a bind's domain names the management domain own: none given (empty, or the library's

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,6 +78,41 @@ TEST(ServerLog, ReopenAndCloseWriteWhatWaitsToTheFileItWasFor) {
     EXPECT_EQ(now.find("before rotation"), std::string::npos) << now;
     EXPECT_EQ(now.find("after close"), std::string::npos) << now;
     EXPECT_EQ(log.recent(1).at(0).substr(24), " after close");
+}
+
+// A command's line is formatted later, by the log, yet reads as if written at once and keeps its
+// place among the lines written around it.
+TEST(ServerLog, CommandLinesAreFormattedInTheirPlace) {
+    testpki::TempDir dir;
+    const std::string path = dir.file("oxmgrd.log");
+    ServerLog log;
+    ASSERT_TRUE(log.open(path));
+    const auto name = [](const char* text) { return std::make_shared<const std::string>(text); };
+    log.write("bind user=alice ok");
+    log.command({name("alice"), nullptr, 13400, 0, 0, 1.25});
+    log.command({name("bob"), name("alice"), 7001, 0, 0x1005B3A1, 0.5});
+    log.command({name("alice"), nullptr, 7002, 0x1005B38A, 0, 12.0});
+    log.write("unbind user=alice");
+    log.flush();
+
+    const std::vector<std::string> expected = {
+        "bind user=alice ok",
+        "command principal=alice code=13400 status=0x00000000 duration=1.250ms",
+        "command principal=bob sender=alice code=7001 status=0x00000000 warning=0x1005B3A1 duration=0.500ms",
+        "command principal=alice code=7002 status=0x1005B38A duration=12.000ms",
+        "unbind user=alice",
+    };
+    std::istringstream lines(test_support::fileText(path));
+    std::vector<std::string> written;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_GT(line.size(), 25u) << line;
+        EXPECT_EQ(line[23], 'Z') << line;
+        written.push_back(line.substr(25));
+    }
+    EXPECT_EQ(written, expected);
+    std::vector<std::string> recent = log.recent(expected.size());
+    for (std::string& line : recent) line.erase(0, 25);
+    EXPECT_EQ(recent, expected);
 }
 
 }  // namespace
