@@ -9,26 +9,29 @@
 #include <oxadmin/oxadmin.h>
 
 namespace {
+char* bytesOf(const void* p) { return static_cast<char*>(const_cast<void*>(p)); }
+
 soxadmin_memory::Header* headerOf(const void* p) {
-    return reinterpret_cast<soxadmin_memory::Header*>(static_cast<char*>(const_cast<void*>(p)) -
-                                                      soxadmin_memory::kHeaderSize);
+    return reinterpret_cast<soxadmin_memory::Header*>(bytesOf(p) - sizeof(soxadmin_memory::Header));
 }
 }  // namespace
 
 void* soxadmin_memory::new2(std::size_t size, std::uint32_t classid) {
-    if (size == 0 || size > SIZE_MAX - kHeaderSize) return nullptr;
-    char* block = static_cast<char*>(std::malloc(kHeaderSize + size));
+    const std::size_t offset = offsetOf(classid);
+    if (size == 0 || size > SIZE_MAX - offset) return nullptr;
+    char* block = static_cast<char*>(std::malloc(offset + size));
     if (!block) return nullptr;
-    auto* h = reinterpret_cast<Header*>(block);
+    char* bytes = block + offset;
+    auto* h = headerOf(bytes);
     h->reserved = 0;
     h->classid = classid;
-    return block + kHeaderSize;
+    return bytes;
 }
 
 std::uint32_t soxadmin_memory::classOf(const void* pointer) { return pointer ? headerOf(pointer)->classid : 0; }
 
 void soxadmin_memory::releaseRaw(void* pointer) {
-    if (pointer) std::free(headerOf(pointer));
+    if (pointer) std::free(bytesOf(pointer) - offsetOf(headerOf(pointer)->classid));
 }
 
 void soxadmin_memory::delete2(void* pointer) {

@@ -27,16 +27,24 @@ enum soxadmin_class : std::uint32_t {
 };
 
 struct soxadmin_memory {
-    // The header: a reserved word (0) and the class id, padded so the caller's bytes keep the
-    // platform's fundamental alignment.
+    // The header: a reserved word (0) and the class id, right before the caller's bytes.
     struct Header {
         std::uint32_t reserved;
         std::uint32_t classid;
     };
-    static constexpr std::size_t kHeaderSize = alignof(std::max_align_t) > sizeof(Header) ? alignof(std::max_align_t)
-                                                                                           : sizeof(Header);
+    // Where the caller's bytes start in the block. A plain block (a string, an array of pointers
+    // or of handles) needs no more than the header's own alignment, and a list of ten thousand
+    // names is ten thousand of them: the header alone. An object handle is padded to the
+    // platform's fundamental alignment.
+    static constexpr std::size_t kPlainOffset = sizeof(Header);
+    static constexpr std::size_t kObjectOffset =
+        alignof(std::max_align_t) > sizeof(Header) ? alignof(std::max_align_t) : sizeof(Header);
+    static constexpr std::size_t offsetOf(std::uint32_t classid) {
+        return classid == OX_CLASS_PLAIN ? kPlainOffset : kObjectOffset;
+    }
 
-    // NULL for size 0 or when out of memory; the bytes are not cleared.
+    // NULL for size 0 or when out of memory; the bytes are not cleared. A plain block is aligned
+    // for any object of at most alignof(Header) * 2 bytes' alignment (pointers, 64-bit integers).
     static void* new2(std::size_t size, std::uint32_t classid);
     // Destroys what the class id says, then releases the block. NULL is ignored.
     static void delete2(void* pointer);

@@ -101,16 +101,27 @@ TEST(Responses, FailureResponseIsInTheGivenCodeSet) {
     oxadmin_free(r);
 }
 
+// The two header words sit right before the caller's bytes; a plain block (strings, arrays) is
+// aligned for pointers, an object for anything. Each is released from where it was allocated
+// (the sanitizer build sees a wrong offset as a bad free).
 TEST(Memory, BlocksCarryTheirClassAndFreeIgnoresNull) {
     EXPECT_EQ(soxadmin_memory::new2(0, OX_CLASS_PLAIN), nullptr);
-    void* p = soxadmin_memory::new2(13, OX_CLASS_PLAIN);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
-    EXPECT_EQ(soxadmin_memory::classOf(p), 0u);
-    oxadmin_free(p);
+    for (std::uint32_t cls : {std::uint32_t{OX_CLASS_PLAIN}, std::uint32_t{OX_CLASS_USER}, 99u}) {
+        void* p = soxadmin_memory::new2(13, cls);
+        ASSERT_NE(p, nullptr);
+        const auto* words = static_cast<const std::uint32_t*>(p) - 2;
+        EXPECT_EQ(words[0], 0u);
+        EXPECT_EQ(words[1], cls);
+        EXPECT_EQ(soxadmin_memory::classOf(p), cls);
+        const std::size_t alignment = cls == OX_CLASS_PLAIN ? alignof(void*) : alignof(std::max_align_t);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u) << cls;
+        std::memset(p, 0x5A, 13);
+        if (cls == OX_CLASS_USER)
+            soxadmin_memory::releaseRaw(p);  // nothing was constructed in it
+        else
+            oxadmin_free(p);  // an unknown class is only released
+    }
     oxadmin_free(nullptr);
-    void* unknown = soxadmin_memory::new2(8, 99);  // an unknown class is only released
-    oxadmin_free(unknown);
 }
 
 TEST(Arrays, EmptyListLeavesTheArrayAlone) {
