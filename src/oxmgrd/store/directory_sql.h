@@ -69,6 +69,38 @@ bool importPrincipal(Db& db, std::int64_t id, const std::string& loginId, std::u
     return update.runUnlessTaken();
 }
 
+// The registry key that frees a removed entry's id: char 31 cannot occur in an id, so it never
+// collides with one.
+#define OX_REGISTRY_KEY "'\x1f' || 'registry-' || id"
+
+// Removes a user; registry: with its registry entry (memberships and policy go with it, ON
+// DELETE CASCADE), else only from the domain, the entry kept under a registry key.
+template <class Db>
+void deletePrincipal(Db& db, std::int64_t id, bool registry) {
+    if (registry) {
+        db.prepare("DELETE FROM principals WHERE id = $1").bind(1, id).run();
+        return;
+    }
+    db.prepare("DELETE FROM memberships WHERE principal_ref = $1").bind(1, id).run();
+    db.prepare("DELETE FROM user_policy WHERE principal_ref = $1").bind(1, id).run();
+    db.prepare("UPDATE principals SET is_user = 0, login_id = " OX_REGISTRY_KEY
+               ", failed_logins = 0, locked_at = NULL, updated_at = $2 WHERE id = $1")
+        .bind(1, id)
+        .bind(2, epochSeconds())
+        .run();
+}
+
+// Bit arithmetic in SQL keeps the other flags whatever another session did meanwhile.
+template <class Db>
+void setFlag(Db& db, std::int64_t id, std::uint32_t flag, bool on) {
+    db.prepare(on ? "UPDATE principals SET flags = flags | CAST($2 AS BIGINT), updated_at = $3 WHERE id = $1"
+                  : "UPDATE principals SET flags = flags & ~CAST($2 AS BIGINT), updated_at = $3 WHERE id = $1")
+        .bind(1, id)
+        .bind(2, static_cast<std::int64_t>(flag))
+        .bind(3, epochSeconds())
+        .run();
+}
+
 template <class Db>
 void setDescription(Db& db, std::int64_t id, const std::string& description) {
     db.prepare("UPDATE principals SET description = $2, updated_at = $3 WHERE id = $1")
@@ -117,6 +149,19 @@ bool importGroup(Db& db, std::int64_t id, const std::string& groupId, const std:
     auto update = db.prepare("UPDATE groups SET group_id = $2, is_group = 1, container = $3 WHERE id = $1");
     update.bind(1, id).bind(2, groupId).bind(3, container);
     return update.runUnlessTaken();
+}
+
+// As deletePrincipal, for a group.
+template <class Db>
+void deleteGroup(Db& db, std::int64_t id, bool registry) {
+    if (registry) {
+        db.prepare("DELETE FROM groups WHERE id = $1").bind(1, id).run();
+        return;
+    }
+    db.prepare("DELETE FROM memberships WHERE group_ref = $1").bind(1, id).run();
+    db.prepare("UPDATE groups SET is_group = 0, group_id = " OX_REGISTRY_KEY " WHERE id = $1")
+        .bind(1, id)
+        .run();
 }
 
 template <class Db>

@@ -122,6 +122,10 @@ TEST_F(StoreTest, RegistryEntriesOutliveTheirUsers) {
     EXPECT_FALSE(store->findPrincipal("plain"));
     EXPECT_FALSE(store->findPrincipalByDn("cn=plain,o=T"));
     ASSERT_EQ(store->findUserRegistryEntry("cn=plain,o=T"), plain.id);
+    Statement key = store->db().prepare("SELECT login_id FROM principals WHERE id = ?1");
+    key.bind(1, plain.id);
+    ASSERT_TRUE(key.step());
+    EXPECT_EQ(key.text(0), "\x1f" "registry-" + std::to_string(plain.id));  // as stores of before hold them
     EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM user_policy"), 0);
     EXPECT_EQ(store->membersOf(admins), std::vector<std::string>{"admin"});
     EXPECT_EQ(store->listPrincipals("%", ListBy::Id, 100), (std::vector<std::string>{"admin", "deleg"}));

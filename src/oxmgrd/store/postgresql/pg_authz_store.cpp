@@ -124,8 +124,6 @@ void PgStore::replaceAcl(std::int64_t id, const std::string& description, const 
     }
 }
 
-void PgStore::deleteAcl(std::int64_t id) { sql::deleteAcl(db_, id); }
-
 // --- extended attributes ---
 
 std::vector<std::string> PgStore::attributeNames(AttributeOwner owner, std::int64_t ownerRef) {
@@ -244,10 +242,6 @@ std::vector<std::string> PgStore::listPops() {
     return column(q);
 }
 
-void PgStore::replacePop(const Pop& pop) { sql::replacePop(db_, pop); }
-
-void PgStore::deletePop(std::int64_t id) { sql::deletePop(db_, id); }
-
 // --- rules ---
 
 std::optional<std::int64_t> PgStore::addRule(const AuthzRule& rule) {
@@ -294,43 +288,6 @@ std::optional<std::int64_t> PgStore::addObject(const NewProtectedObject& object)
         .bind(5, object.description)
         .bind(6, static_cast<std::int64_t>(object.policyAttachable));
     return insertUnlessTaken(insert);
-}
-
-std::optional<ProtectedObject> PgStore::findObject(const std::string& name) { return sql::findObject(db_, name); }
-
-void PgStore::attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef) {
-    sql::attachPolicy(db_, objectRef, kind, policyRef);
-}
-
-std::vector<std::string> PgStore::objectsWith(PolicyKind kind, std::int64_t policyRef) {
-    return sql::objectsWith(db_, kind, policyRef);
-}
-
-std::string PgStore::policyName(PolicyKind kind, std::int64_t policyRef) { return sql::policyName(db_, kind, policyRef); }
-
-std::vector<std::string> PgStore::childObjects(std::int64_t objectRef) { return sql::childObjects(db_, objectRef); }
-
-bool PgStore::hasChildObjects(std::int64_t objectRef) { return sql::hasChildObjects(db_, objectRef); }
-
-std::vector<std::string> PgStore::listObjectSpaces() { return sql::listObjectSpaces(db_); }
-
-void PgStore::updateObject(const ProtectedObject& object) { sql::updateObject(db_, object); }
-
-void PgStore::moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
-                       std::int64_t newParentRef) {
-    sql::moveObject(db_, objectRef, oldName, newName, newParentRef);
-}
-
-bool PgStore::objectOrBelowExists(const std::string& name) { return sql::objectOrBelowExists(db_, name); }
-
-std::size_t PgStore::deleteObjectTree(const std::string& name) { return sql::deleteObjectTree(db_, name); }
-
-// --- the policy as a whole ---
-
-std::int64_t PgStore::policyGeneration() { return sql::policyGeneration(db_); }
-
-PolicyRows PgStore::loadPolicy() {
-    return sql::loadPolicy(db_, [this](const std::string& name) { return findPop(name); });
 }
 
 }  // namespace oxmgrd::postgresql

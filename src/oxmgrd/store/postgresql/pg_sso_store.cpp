@@ -27,34 +27,12 @@ std::vector<std::string> PgSsoStore::listResources(SsoKind kind) {
     return sql::column(q);
 }
 
-void PgSsoStore::deleteResource(std::int64_t id) { sql::deleteSsoResource(db_, id); }
-
-bool PgSsoStore::addMember(std::int64_t groupRef, std::int64_t resourceRef) {
-    return sql::addSsoMember(db_, groupRef, resourceRef);
-}
-
-bool PgSsoStore::removeMember(std::int64_t groupRef, std::int64_t resourceRef) {
-    return sql::removeSsoMember(db_, groupRef, resourceRef);
-}
-
 std::vector<std::string> PgSsoStore::membersOf(std::int64_t groupRef) {
     PgStatement q = db_.prepare(
         "SELECT r.name FROM sso_group_members m JOIN sso_resources r ON r.id = m.resource_ref"
         " WHERE m.group_ref = $1 ORDER BY ox_fold(r.name) COLLATE \"C\"");
     q.bind(1, groupRef);
     return sql::column(q);
-}
-
-bool PgSsoStore::addCredential(const SsoCredential& c) { return sql::addCredential(db_, c); }
-
-bool PgSsoStore::replaceCredential(const SsoCredential& c) { return sql::replaceCredential(db_, c); }
-
-bool PgSsoStore::deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) {
-    return sql::deleteCredential(db_, principalRef, resourceRef);
-}
-
-std::optional<SsoCredential> PgSsoStore::findCredential(std::int64_t principalRef, std::int64_t resourceRef) {
-    return sql::findCredential(db_, principalRef, resourceRef);
 }
 
 std::vector<SsoCredential> PgSsoStore::credentialsOf(std::int64_t principalRef) {

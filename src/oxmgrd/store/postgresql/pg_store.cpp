@@ -6,6 +6,11 @@
 
 #include <string_view>
 
+namespace oxmgrd {
+template class SqlStore<postgresql::PgConnection>;
+template class SqlSsoStore<postgresql::PgConnection>;
+}  // namespace oxmgrd
+
 namespace oxmgrd::postgresql {
 
 using sql::epochSeconds;
@@ -58,8 +63,6 @@ std::optional<Principal> PgStore::findPrincipalByDn(const std::string& dn) {
     return sql::principalFrom(q);
 }
 
-std::optional<std::string> PgStore::passwordHash(std::int64_t principalId) { return sql::passwordHash(db_, principalId); }
-
 std::optional<std::int64_t> PgStore::addPrincipal(const NewPrincipal& p) {
     PgStatement insert = db_.prepare(
         "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at,"
@@ -89,10 +92,6 @@ std::optional<std::int64_t> PgStore::addGroup(const NewGroup& g) {
     return insert.integer(0);
 }
 
-bool PgStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {
-    return sql::addMember(db_, groupRef, principalRef);
-}
-
 bool PgStore::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
     PgStatement q = db_.prepare(
         "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref"
@@ -113,9 +112,5 @@ std::vector<std::string> PgStore::groupsOf(std::int64_t principalId) {
     while (q.step()) out.push_back(q.text(0));
     return out;
 }
-
-std::optional<std::string> PgStore::setting(const std::string& name) { return sql::setting(db_, name); }
-
-void PgStore::setSetting(const std::string& name, const std::string& value) { sql::setSetting(db_, name, value); }
 
 }  // namespace oxmgrd::postgresql

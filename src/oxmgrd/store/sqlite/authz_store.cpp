@@ -111,8 +111,6 @@ void SqliteStore::replaceAcl(std::int64_t id, const std::string& description, co
     }
 }
 
-void SqliteStore::deleteAcl(std::int64_t id) { sql::deleteAcl(db_, id); }
-
 // --- extended attributes ---
 
 std::vector<std::string> SqliteStore::attributeNames(AttributeOwner owner, std::int64_t ownerRef) {
@@ -226,10 +224,6 @@ std::vector<std::string> SqliteStore::listPops() {
     return column(q);
 }
 
-void SqliteStore::replacePop(const Pop& pop) { sql::replacePop(db_, pop); }
-
-void SqliteStore::deletePop(std::int64_t id) { sql::deletePop(db_, id); }
-
 // --- rules ---
 
 std::optional<std::int64_t> SqliteStore::addRule(const AuthzRule& rule) {
@@ -276,43 +270,6 @@ std::optional<std::int64_t> SqliteStore::addObject(const NewProtectedObject& obj
         .bind(5, object.description)
         .bind(6, static_cast<std::int64_t>(object.policyAttachable));
     return insert.insertUnlessTaken();
-}
-
-std::optional<ProtectedObject> SqliteStore::findObject(const std::string& name) { return sql::findObject(db_, name); }
-
-void SqliteStore::attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef) {
-    sql::attachPolicy(db_, objectRef, kind, policyRef);
-}
-
-std::vector<std::string> SqliteStore::objectsWith(PolicyKind kind, std::int64_t policyRef) {
-    return sql::objectsWith(db_, kind, policyRef);
-}
-
-std::string SqliteStore::policyName(PolicyKind kind, std::int64_t policyRef) { return sql::policyName(db_, kind, policyRef); }
-
-std::vector<std::string> SqliteStore::childObjects(std::int64_t objectRef) { return sql::childObjects(db_, objectRef); }
-
-bool SqliteStore::hasChildObjects(std::int64_t objectRef) { return sql::hasChildObjects(db_, objectRef); }
-
-std::vector<std::string> SqliteStore::listObjectSpaces() { return sql::listObjectSpaces(db_); }
-
-void SqliteStore::updateObject(const ProtectedObject& object) { sql::updateObject(db_, object); }
-
-void SqliteStore::moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
-                       std::int64_t newParentRef) {
-    sql::moveObject(db_, objectRef, oldName, newName, newParentRef);
-}
-
-bool SqliteStore::objectOrBelowExists(const std::string& name) { return sql::objectOrBelowExists(db_, name); }
-
-std::size_t SqliteStore::deleteObjectTree(const std::string& name) { return sql::deleteObjectTree(db_, name); }
-
-// --- the policy as a whole ---
-
-std::int64_t SqliteStore::policyGeneration() { return sql::policyGeneration(db_); }
-
-PolicyRows SqliteStore::loadPolicy() {
-    return sql::loadPolicy(db_, [this](const std::string& name) { return findPop(name); });
 }
 
 }  // namespace oxmgrd::sqlite

@@ -6,6 +6,11 @@
 
 #include <string_view>
 
+namespace oxmgrd {
+template class SqlStore<sqlite::Database>;
+template class SqlSsoStore<sqlite::Database>;
+}  // namespace oxmgrd
+
 namespace oxmgrd::sqlite {
 
 using sql::epochSeconds;
@@ -56,8 +61,6 @@ std::optional<Principal> SqliteStore::findPrincipalByDn(const std::string& dn) {
     return sql::principalFrom(q);
 }
 
-std::optional<std::string> SqliteStore::passwordHash(std::int64_t principalId) { return sql::passwordHash(db_, principalId); }
-
 std::optional<std::int64_t> SqliteStore::addPrincipal(const NewPrincipal& p) {
     Statement insert = db_.prepare(
         "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at,"
@@ -85,10 +88,6 @@ std::optional<std::int64_t> SqliteStore::addGroup(const NewGroup& g) {
     return insert.insertUnlessTaken();
 }
 
-bool SqliteStore::addMember(std::int64_t groupRef, std::int64_t principalRef) {
-    return sql::addMember(db_, groupRef, principalRef);
-}
-
 bool SqliteStore::isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) {
     Statement q = db_.prepare(
         "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref"
@@ -109,10 +108,6 @@ std::vector<std::string> SqliteStore::groupsOf(std::int64_t principalId) {
     while (q.step()) out.push_back(q.text(0));
     return out;
 }
-
-std::optional<std::string> SqliteStore::setting(const std::string& name) { return sql::setting(db_, name); }
-
-void SqliteStore::setSetting(const std::string& name, const std::string& value) { sql::setSetting(db_, name, value); }
 
 }  // namespace oxmgrd::sqlite
 

@@ -4,6 +4,7 @@
 
 #include "oxmgrd/store/sqlite/schema.h"
 #include "oxmgrd/store/sqlite/sqlite_db.h"
+#include "oxmgrd/store/sql_store.h"
 #include "oxmgrd/store/sso_store.h"
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/store/store_tables.h"
@@ -12,28 +13,24 @@
 #include <span>
 #include <string>
 
+namespace oxmgrd {
+// Made once, in sqlite_store.cpp.
+extern template class SqlStore<sqlite::Database>;
+extern template class SqlSsoStore<sqlite::Database>;
+}  // namespace oxmgrd
+
 namespace oxmgrd::sqlite {
 
-class SqliteSsoStore final : public SsoStore {
+class SqliteSsoStore final : public SqlSsoStore<Database> {
 public:
-    explicit SqliteSsoStore(Database& db) : db_(db) {}
+    explicit SqliteSsoStore(Database& db) : SqlSsoStore(db) {}
 
     std::optional<std::int64_t> addResource(SsoKind kind, const std::string& name,
                                             const std::string& description) override;
     std::optional<SsoResource> findResource(SsoKind kind, const std::string& name) override;
     std::vector<std::string> listResources(SsoKind kind) override;
-    void deleteResource(std::int64_t id) override;
-    bool addMember(std::int64_t groupRef, std::int64_t resourceRef) override;
-    bool removeMember(std::int64_t groupRef, std::int64_t resourceRef) override;
     std::vector<std::string> membersOf(std::int64_t groupRef) override;
-    bool addCredential(const SsoCredential& credential) override;
-    bool replaceCredential(const SsoCredential& credential) override;
-    bool deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) override;
-    std::optional<SsoCredential> findCredential(std::int64_t principalRef, std::int64_t resourceRef) override;
     std::vector<SsoCredential> credentialsOf(std::int64_t principalRef) override;
-
-private:
-    Database& db_;
 };
 
 class SqliteTables final : public StoreTables {
@@ -53,7 +50,7 @@ private:
     Database& db_;
 };
 
-class SqliteStore final : public Store {
+class SqliteStore final : public SqlStore<Database> {
 public:
     // Opens (or, for Create, makes: the file must not exist) the store at path and brings its
     // schema up to date with migrations. Throws StoreError.
@@ -76,42 +73,24 @@ public:
 
     std::optional<Principal> findPrincipal(const std::string& loginId) override;
     std::optional<Principal> findPrincipalByDn(const std::string& dn) override;
-    std::optional<std::string> passwordHash(std::int64_t principalId) override;
     std::optional<std::int64_t> addPrincipal(const NewPrincipal& p) override;
     std::optional<std::int64_t> findUserRegistryEntry(const std::string& dn) override;
-    bool importPrincipal(std::int64_t id, const std::string& loginId, std::uint32_t flags) override;
-    void deletePrincipal(std::int64_t id, bool registry) override;
-    void setDescription(std::int64_t id, const std::string& description) override;
-    void setPasswordHash(std::int64_t id, const std::string& hash) override;
-    void setAuthMech(std::int64_t id, const std::string& mech) override;
-    void setFlag(std::int64_t id, std::uint32_t flag, bool on) override;
     std::vector<std::string> listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
                                             const std::string& after = {}) override;
-    void recordLoginFailure(std::int64_t id, bool lock, std::int64_t now) override;
-    void clearLoginFailures(std::int64_t id) override;
     std::optional<std::int64_t> findGroup(const std::string& groupId) override;
     std::optional<Group> findGroupRecord(const std::string& groupId) override;
     std::optional<Group> findGroupByDn(const std::string& dn) override;
     std::optional<std::int64_t> addGroup(const NewGroup& g) override;
     std::optional<std::int64_t> findGroupRegistryEntry(const std::string& dn) override;
-    bool importGroup(std::int64_t id, const std::string& groupId, const std::string& container) override;
-    void deleteGroup(std::int64_t id, bool registry) override;
-    void setGroupDescription(std::int64_t id, const std::string& description) override;
     std::vector<std::string> listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
                                         const std::string& after = {}) override;
-    bool addMember(std::int64_t groupRef, std::int64_t principalRef) override;
-    bool removeMember(std::int64_t groupRef, std::int64_t principalRef) override;
     std::vector<std::string> membersOf(std::int64_t groupRef) override;
     bool isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) override;
     std::vector<std::string> groupsOf(std::int64_t principalId) override;
-    std::optional<std::string> setting(const std::string& name) override;
-    void setSetting(const std::string& name, const std::string& value) override;
-    void removeSetting(const std::string& name) override;
     std::optional<std::int64_t> addAcl(const std::string& name) override;
     std::optional<Acl> findAcl(const std::string& name) override;
     std::vector<std::string> listAcls() override;
     void replaceAcl(std::int64_t id, const std::string& description, const std::vector<AclEntry>& entries) override;
-    void deleteAcl(std::int64_t id) override;
     std::vector<std::string> attributeNames(AttributeOwner owner, std::int64_t ownerRef) override;
     std::vector<std::string> attributeValues(AttributeOwner owner, std::int64_t ownerRef,
                                              const std::string& name) override;
@@ -133,31 +112,12 @@ public:
     std::optional<std::int64_t> addPop(const std::string& name) override;
     std::optional<Pop> findPop(const std::string& name) override;
     std::vector<std::string> listPops() override;
-    void replacePop(const Pop& pop) override;
-    void deletePop(std::int64_t id) override;
     std::optional<std::int64_t> addRule(const AuthzRule& rule) override;
     std::optional<AuthzRule> findRule(const std::string& name) override;
     std::vector<std::string> listRules() override;
     void setRuleField(std::int64_t id, RuleField field, const std::string& value) override;
     void deleteRule(std::int64_t id) override;
     std::optional<std::int64_t> addObject(const NewProtectedObject& object) override;
-    std::optional<ProtectedObject> findObject(const std::string& name) override;
-    void attachPolicy(std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef) override;
-    std::vector<std::string> objectsWith(PolicyKind kind, std::int64_t policyRef) override;
-    std::string policyName(PolicyKind kind, std::int64_t policyRef) override;
-    std::vector<std::string> childObjects(std::int64_t objectRef) override;
-    bool hasChildObjects(std::int64_t objectRef) override;
-    std::vector<std::string> listObjectSpaces() override;
-    void updateObject(const ProtectedObject& object) override;
-    void moveObject(std::int64_t objectRef, const std::string& oldName, const std::string& newName,
-                    std::int64_t newParentRef) override;
-    bool objectOrBelowExists(const std::string& name) override;
-    std::size_t deleteObjectTree(const std::string& name) override;
-    std::int64_t policyGeneration() override;
-    PolicyRows loadPolicy() override;
-    std::optional<std::string> userPolicy(std::int64_t principalId, const std::string& name) override;
-    void setUserPolicy(std::int64_t principalId, const std::string& name, const std::string& value) override;
-    void removeUserPolicy(std::int64_t principalId, const std::string& name) override;
     std::optional<std::int64_t> addDomain(const SecureDomain& domain) override;
     std::optional<SecureDomain> findDomain(const std::string& name) override;
     std::vector<std::string> listDomains() override;
@@ -177,9 +137,8 @@ public:
     StoreTables& tables() override { return tables_; }
 
 private:
-    SqliteStore(const std::string& path, bool create) : db_(path, create), sso_(db_), tables_(db_) {}
+    SqliteStore(const std::string& path, bool create) : SqlStore(path, create), sso_(db_), tables_(db_) {}
 
-    Database db_;
     SqliteSsoStore sso_;
     SqliteTables tables_;
 };

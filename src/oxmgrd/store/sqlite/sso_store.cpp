@@ -26,34 +26,12 @@ std::vector<std::string> SqliteSsoStore::listResources(SsoKind kind) {
     return sql::column(q);
 }
 
-void SqliteSsoStore::deleteResource(std::int64_t id) { sql::deleteSsoResource(db_, id); }
-
-bool SqliteSsoStore::addMember(std::int64_t groupRef, std::int64_t resourceRef) {
-    return sql::addSsoMember(db_, groupRef, resourceRef);
-}
-
-bool SqliteSsoStore::removeMember(std::int64_t groupRef, std::int64_t resourceRef) {
-    return sql::removeSsoMember(db_, groupRef, resourceRef);
-}
-
 std::vector<std::string> SqliteSsoStore::membersOf(std::int64_t groupRef) {
     Statement q = db_.prepare(
         "SELECT r.name FROM sso_group_members m JOIN sso_resources r ON r.id = m.resource_ref"
         " WHERE m.group_ref = ?1 ORDER BY r.name");
     q.bind(1, groupRef);
     return sql::column(q);
-}
-
-bool SqliteSsoStore::addCredential(const SsoCredential& c) { return sql::addCredential(db_, c); }
-
-bool SqliteSsoStore::replaceCredential(const SsoCredential& c) { return sql::replaceCredential(db_, c); }
-
-bool SqliteSsoStore::deleteCredential(std::int64_t principalRef, std::int64_t resourceRef) {
-    return sql::deleteCredential(db_, principalRef, resourceRef);
-}
-
-std::optional<SsoCredential> SqliteSsoStore::findCredential(std::int64_t principalRef, std::int64_t resourceRef) {
-    return sql::findCredential(db_, principalRef, resourceRef);
 }
 
 std::vector<SsoCredential> SqliteSsoStore::credentialsOf(std::int64_t principalRef) {
