@@ -125,7 +125,9 @@ TEST_F(StoreTest, RegistryEntriesOutliveTheirUsers) {
     Statement key = store->db().prepare("SELECT login_id FROM principals WHERE id = ?1");
     key.bind(1, plain.id);
     ASSERT_TRUE(key.step());
-    EXPECT_EQ(key.text(0), "\x1f" "registry-" + std::to_string(plain.id));  // as stores of before hold them
+    std::string registryKey = "\x1f" "registry-";  // as stores of before hold them
+    registryKey += std::to_string(plain.id);
+    EXPECT_EQ(key.text(0), registryKey);
     EXPECT_EQ(count(store->db(), "SELECT COUNT(*) FROM user_policy"), 0);
     EXPECT_EQ(store->membersOf(admins), std::vector<std::string>{"admin"});
     EXPECT_EQ(store->listPrincipals("%", ListBy::Id, 100), (std::vector<std::string>{"admin", "deleg"}));
