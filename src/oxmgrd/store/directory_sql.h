@@ -13,12 +13,13 @@
 
 namespace oxmgrd::sql {
 
-// The columns principalFrom reads, before the condition that picks the user.
-inline constexpr const char* kPrincipalColumns =
-    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0),"
-    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND ";
+// The columns principalFrom reads, before the condition that picks the user (a literal, so that
+// a statement's text is made at compile time).
+#define OX_PRINCIPAL_SELECT                                                                            \
+    "SELECT id, login_id, dn, cn, sn, description, flags, auth_mech, COALESCE(password_changed_at, 0)," \
+    " failed_logins, locked_at FROM principals WHERE is_user = 1 AND "
 
-// q's next row, if any, as selected by kPrincipalColumns.
+// q's next row, if any, as selected by OX_PRINCIPAL_SELECT.
 template <class Statement>
 std::optional<Principal> principalFrom(Statement& q) {
     if (!q.step()) return std::nullopt;

@@ -49,16 +49,14 @@ bool PgStore::inTransaction() { return db_.inTransaction(); }
 
 std::uint64_t PgStore::changeCount() { return db_.totalChanges(); }
 
-using sql::kPrincipalColumns;
-
 std::optional<Principal> PgStore::findPrincipal(const std::string& loginId) {
-    PgStatement q = db_.prepare((std::string(kPrincipalColumns) + "ox_fold(login_id) = ox_fold($1)").c_str());
+    PgStatement q = db_.prepare(OX_PRINCIPAL_SELECT "ox_fold(login_id) = ox_fold($1)");
     q.bind(1, loginId);
     return sql::principalFrom(q);
 }
 
 std::optional<Principal> PgStore::findPrincipalByDn(const std::string& dn) {
-    PgStatement q = db_.prepare((std::string(kPrincipalColumns) + "ox_fold(dn) = ox_fold($1)").c_str());
+    PgStatement q = db_.prepare(OX_PRINCIPAL_SELECT "ox_fold(dn) = ox_fold($1)");
     q.bind(1, dn);
     return sql::principalFrom(q);
 }

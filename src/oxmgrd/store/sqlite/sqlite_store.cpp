@@ -47,16 +47,14 @@ bool SqliteStore::inTransaction() { return sqlite3_get_autocommit(db_.handle()) 
 
 std::uint64_t SqliteStore::changeCount() { return static_cast<std::uint64_t>(sqlite3_total_changes64(db_.handle())); }
 
-using sql::kPrincipalColumns;
-
 std::optional<Principal> SqliteStore::findPrincipal(const std::string& loginId) {
-    Statement q = db_.prepare((std::string(kPrincipalColumns) + "login_id = ?1").c_str());
+    Statement q = db_.prepare(OX_PRINCIPAL_SELECT "login_id = ?1");
     q.bind(1, loginId);
     return sql::principalFrom(q);
 }
 
 std::optional<Principal> SqliteStore::findPrincipalByDn(const std::string& dn) {
-    Statement q = db_.prepare((std::string(kPrincipalColumns) + "dn = ?1").c_str());
+    Statement q = db_.prepare(OX_PRINCIPAL_SELECT "dn = ?1");
     q.bind(1, dn);
     return sql::principalFrom(q);
 }
