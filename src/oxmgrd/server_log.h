@@ -54,7 +54,7 @@ public:
     // Writes every line that waits; returns once they are in the file.
     void flush();
 
-    // How long a line may wait in memory; past kFlushBytes waiting, the writer appends at once.
+    // How long a line may wait in memory; past kFlushLines waiting, the writer appends at once.
     static constexpr std::chrono::milliseconds kFlushDelay{20};
     static constexpr std::size_t kFlushLines = 512;
 

@@ -42,9 +42,10 @@ struct soxadmin_memory {
     static constexpr std::size_t offsetOf(std::uint32_t classid) {
         return classid == OX_CLASS_PLAIN ? kPlainOffset : kObjectOffset;
     }
+    static_assert(kPlainOffset % alignof(void*) == 0 && kPlainOffset % alignof(std::uint64_t) == 0);
 
-    // NULL for size 0 or when out of memory; the bytes are not cleared. A plain block is aligned
-    // for any object of at most alignof(Header) * 2 bytes' alignment (pointers, 64-bit integers).
+    // NULL for size 0 or when out of memory; the bytes are not cleared. A plain block's bytes are
+    // aligned to 8 (pointers, 64-bit integers), an object's to alignof(std::max_align_t).
     static void* new2(std::size_t size, std::uint32_t classid);
     // Destroys what the class id says, then releases the block. NULL is ignored.
     static void delete2(void* pointer);
