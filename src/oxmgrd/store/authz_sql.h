@@ -1,14 +1,15 @@
-// The authorization policy's statements and rows that both backends share, written once over
-// either backend's connection (sqlite::Database or PgConnection) and its statements: the
-// protected-object tree, the policy read as a whole, and the reading of an ACL's or a POP's rows
-// once the backend has found it by its name (names compare by each backend's own rule). Parameters
-// are numbered $1, $2 (SQLite's layer rewrites them to ?1, ?2). Object names compare and sort byte
-// by byte on both (SQLite's BINARY, PostgreSQL's "C").
+// The authorization policy's statements and rows that both backends share, written once over either
+// backend's connection (sqlite::Database or PgConnection) and its statements: actions and rules
+// found by id, the protected-object tree, the policy read as a whole, and the reading of an ACL's
+// or a POP's rows once the backend has found it by its name (names compare by each backend's own
+// rule). Parameters are numbered $1, $2 (SQLite's layer rewrites them to ?1, ?2). Object names
+// compare and sort byte by byte on both (SQLite's BINARY, PostgreSQL's "C").
 #pragma once
 
 #include "oxmgrd/object_names.h"
 #include "oxmgrd/store/records.h"
 #include "oxmgrd/store/shared_sql.h"
+#include "oxmgrd/store/store.h"
 
 #include <cstdint>
 #include <optional>
@@ -125,6 +126,72 @@ void replacePop(Db& db, const Pop& pop) {
 template <class Db>
 void deletePop(Db& db, std::int64_t id) {
     db.prepare("DELETE FROM pops WHERE id = $1").bind(1, id).run();
+}
+
+// --- actions and rules, by id ---
+
+template <class Db>
+void deleteActionGroup(Db& db, std::int64_t id) {
+    db.prepare("DELETE FROM action_groups WHERE id = $1").bind(1, id).run();
+}
+
+// In the order they were defined.
+template <class Db>
+std::vector<std::string> listActionGroups(Db& db) {
+    auto q = db.prepare("SELECT name FROM action_groups ORDER BY id");
+    return column(q);
+}
+
+template <class Db>
+std::vector<Action> actionsOf(Db& db, std::int64_t groupRef) {
+    auto q = db.prepare("SELECT id, letter, description, type FROM actions WHERE group_ref = $1 ORDER BY id");
+    q.bind(1, groupRef);
+    std::vector<Action> out;
+    while (q.step()) out.push_back({q.integer(0), q.text(1), q.text(2), q.text(3)});
+    return out;
+}
+
+// An action's letter is case-sensitive in both backends.
+template <class Db>
+std::optional<std::int64_t> findAction(Db& db, std::int64_t groupRef, const std::string& letter) {
+    auto q = db.prepare("SELECT id FROM actions WHERE group_ref = $1 AND letter = $2");
+    q.bind(1, groupRef).bind(2, letter);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
+}
+
+template <class Db>
+void deleteAction(Db& db, std::int64_t id) {
+    db.prepare("DELETE FROM actions WHERE id = $1").bind(1, id).run();
+}
+
+template <class Db>
+bool isActionGranted(Db& db, std::int64_t actionRef) {
+    auto q = db.prepare("SELECT 1 FROM acl_grants WHERE action_ref = $1 LIMIT 1");
+    q.bind(1, actionRef);
+    return q.step();
+}
+
+template <class Db>
+bool isActionGroupGranted(Db& db, std::int64_t groupRef) {
+    auto q = db.prepare(
+        "SELECT 1 FROM acl_grants g JOIN actions a ON a.id = g.action_ref WHERE a.group_ref = $1 LIMIT 1");
+    q.bind(1, groupRef);
+    return q.step();
+}
+
+template <class Db>
+void setRuleField(Db& db, std::int64_t id, Store::RuleField field, const std::string& value) {
+    using Field = Store::RuleField;
+    const char* sql = field == Field::Description ? "UPDATE authz_rules SET description = $2 WHERE id = $1"
+                      : field == Field::Text      ? "UPDATE authz_rules SET text = $2 WHERE id = $1"
+                                                  : "UPDATE authz_rules SET reason = $2 WHERE id = $1";
+    db.prepare(sql).bind(1, id).bind(2, value).run();
+}
+
+template <class Db>
+void deleteRule(Db& db, std::int64_t id) {
+    db.prepare("DELETE FROM authz_rules WHERE id = $1").bind(1, id).run();
 }
 
 // --- the protected-object tree ---

@@ -233,4 +233,16 @@ void removeUserPolicy(Db& db, std::int64_t principalId, const std::string& name)
         .run();
 }
 
+// --- secure domains (the management store's table), by id ---
+
+template <class Db>
+void setDomainDescription(Db& db, std::int64_t id, const std::string& description) {
+    db.prepare("UPDATE domains SET description = $2 WHERE id = $1").bind(1, id).bind(2, description).run();
+}
+
+template <class Db>
+void deleteDomain(Db& db, std::int64_t id) {
+    db.prepare("DELETE FROM domains WHERE id = $1").bind(1, id).run();
+}
+
 }  // namespace oxmgrd::sql

@@ -66,6 +66,27 @@ public:
         sql::removeUserPolicy(db_, principalId, name);
     }
 
+    // --- actions and rules ---
+    std::vector<std::string> listActionGroups() override { return sql::listActionGroups(db_); }
+    void deleteActionGroup(std::int64_t id) override { sql::deleteActionGroup(db_, id); }
+    std::vector<Action> actionsOf(std::int64_t groupRef) override { return sql::actionsOf(db_, groupRef); }
+    std::optional<std::int64_t> findAction(std::int64_t groupRef, const std::string& letter) override {
+        return sql::findAction(db_, groupRef, letter);
+    }
+    void deleteAction(std::int64_t id) override { sql::deleteAction(db_, id); }
+    bool isActionGranted(std::int64_t actionRef) override { return sql::isActionGranted(db_, actionRef); }
+    bool isActionGroupGranted(std::int64_t groupRef) override { return sql::isActionGroupGranted(db_, groupRef); }
+    void setRuleField(std::int64_t id, RuleField field, const std::string& value) override {
+        sql::setRuleField(db_, id, field, value);
+    }
+    void deleteRule(std::int64_t id) override { sql::deleteRule(db_, id); }
+
+    // --- secure domains ---
+    void setDomainDescription(std::int64_t id, const std::string& description) override {
+        sql::setDomainDescription(db_, id, description);
+    }
+    void deleteDomain(std::int64_t id) override { sql::deleteDomain(db_, id); }
+
     // --- ACLs, POPs, the protected-object tree, the whole policy ---
     void deleteAcl(std::int64_t id) override { sql::deleteAcl(db_, id); }
     void replacePop(const Pop& pop) override { sql::replacePop(db_, pop); }

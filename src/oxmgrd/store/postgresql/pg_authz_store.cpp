@@ -170,49 +170,11 @@ std::optional<std::int64_t> PgStore::addActionGroup(const std::string& name) {
     return insertUnlessTaken(insert);
 }
 
-std::vector<std::string> PgStore::listActionGroups() {
-    PgStatement q = db_.prepare("SELECT name FROM action_groups ORDER BY id");
-    return column(q);
-}
-
-void PgStore::deleteActionGroup(std::int64_t id) {
-    db_.prepare("DELETE FROM action_groups WHERE id = $1").bind(1, id).run();
-}
-
-std::vector<Action> PgStore::actionsOf(std::int64_t groupRef) {
-    PgStatement q = db_.prepare("SELECT id, letter, description, type FROM actions WHERE group_ref = $1 ORDER BY id");
-    q.bind(1, groupRef);
-    std::vector<Action> out;
-    while (q.step()) out.push_back({q.integer(0), q.text(1), q.text(2), q.text(3)});
-    return out;
-}
-
-std::optional<std::int64_t> PgStore::findAction(std::int64_t groupRef, const std::string& letter) {
-    PgStatement q = db_.prepare("SELECT id FROM actions WHERE group_ref = $1 AND letter = $2");
-    q.bind(1, groupRef).bind(2, letter);
-    return firstId(q);
-}
-
 std::optional<std::int64_t> PgStore::addAction(std::int64_t groupRef, const Action& action) {
     PgStatement insert =
         db_.prepare("INSERT INTO actions (group_ref, letter, description, type) VALUES ($1, $2, $3, $4) RETURNING id");
     insert.bind(1, groupRef).bind(2, action.letter).bind(3, action.description).bind(4, action.type);
     return insertUnlessTaken(insert);
-}
-
-void PgStore::deleteAction(std::int64_t id) { db_.prepare("DELETE FROM actions WHERE id = $1").bind(1, id).run(); }
-
-bool PgStore::isActionGranted(std::int64_t actionRef) {
-    PgStatement q = db_.prepare("SELECT 1 FROM acl_grants WHERE action_ref = $1 LIMIT 1");
-    q.bind(1, actionRef);
-    return q.step();
-}
-
-bool PgStore::isActionGroupGranted(std::int64_t groupRef) {
-    PgStatement q = db_.prepare(
-        "SELECT 1 FROM acl_grants g JOIN actions a ON a.id = g.action_ref WHERE a.group_ref = $1 LIMIT 1");
-    q.bind(1, groupRef);
-    return q.step();
 }
 
 // --- protected object policies ---
@@ -262,15 +224,6 @@ std::vector<std::string> PgStore::listRules() {
     PgStatement q = db_.prepare("SELECT name FROM authz_rules ORDER BY ox_fold(name) COLLATE \"C\"");
     return column(q);
 }
-
-void PgStore::setRuleField(std::int64_t id, RuleField field, const std::string& value) {
-    const char* sql = field == RuleField::Description ? "UPDATE authz_rules SET description = $2 WHERE id = $1"
-                      : field == RuleField::Text      ? "UPDATE authz_rules SET text = $2 WHERE id = $1"
-                                                      : "UPDATE authz_rules SET reason = $2 WHERE id = $1";
-    db_.prepare(sql).bind(1, id).bind(2, value).run();
-}
-
-void PgStore::deleteRule(std::int64_t id) { db_.prepare("DELETE FROM authz_rules WHERE id = $1").bind(1, id).run(); }
 
 // --- protected objects ---
 

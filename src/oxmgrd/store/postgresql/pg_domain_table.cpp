@@ -28,10 +28,4 @@ std::vector<std::string> PgStore::listDomains() {
     return out;
 }
 
-void PgStore::setDomainDescription(std::int64_t id, const std::string& description) {
-    db_.prepare("UPDATE domains SET description = $2 WHERE id = $1").bind(1, id).bind(2, description).run();
-}
-
-void PgStore::deleteDomain(std::int64_t id) { db_.prepare("DELETE FROM domains WHERE id = $1").bind(1, id).run(); }
-
 }  // namespace oxmgrd::postgresql

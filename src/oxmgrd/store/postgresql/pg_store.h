@@ -100,28 +100,17 @@ public:
                               const std::string& value) override;
     std::optional<std::int64_t> findActionGroup(const std::string& name) override;
     std::optional<std::int64_t> addActionGroup(const std::string& name) override;
-    std::vector<std::string> listActionGroups() override;
-    void deleteActionGroup(std::int64_t id) override;
-    std::vector<Action> actionsOf(std::int64_t groupRef) override;
-    std::optional<std::int64_t> findAction(std::int64_t groupRef, const std::string& letter) override;
     std::optional<std::int64_t> addAction(std::int64_t groupRef, const Action& action) override;
-    void deleteAction(std::int64_t id) override;
-    bool isActionGranted(std::int64_t actionRef) override;
-    bool isActionGroupGranted(std::int64_t groupRef) override;
     std::optional<std::int64_t> addPop(const std::string& name) override;
     std::optional<Pop> findPop(const std::string& name) override;
     std::vector<std::string> listPops() override;
     std::optional<std::int64_t> addRule(const AuthzRule& rule) override;
     std::optional<AuthzRule> findRule(const std::string& name) override;
     std::vector<std::string> listRules() override;
-    void setRuleField(std::int64_t id, RuleField field, const std::string& value) override;
-    void deleteRule(std::int64_t id) override;
     std::optional<std::int64_t> addObject(const NewProtectedObject& object) override;
     std::optional<std::int64_t> addDomain(const SecureDomain& domain) override;
     std::optional<SecureDomain> findDomain(const std::string& name) override;
     std::vector<std::string> listDomains() override;
-    void setDomainDescription(std::int64_t id, const std::string& description) override;
-    void deleteDomain(std::int64_t id) override;
 
     void addAuditRecord(const AuditRecord& record) override;
     std::size_t pruneAuditRecords(std::int64_t before, std::size_t limit) override;

@@ -157,49 +157,11 @@ std::optional<std::int64_t> SqliteStore::addActionGroup(const std::string& name)
     return insert.insertUnlessTaken();
 }
 
-std::vector<std::string> SqliteStore::listActionGroups() {
-    Statement q = db_.prepare("SELECT name FROM action_groups ORDER BY id");
-    return column(q);
-}
-
-void SqliteStore::deleteActionGroup(std::int64_t id) {
-    db_.prepare("DELETE FROM action_groups WHERE id = ?1").bind(1, id).run();
-}
-
-std::vector<Action> SqliteStore::actionsOf(std::int64_t groupRef) {
-    Statement q = db_.prepare("SELECT id, letter, description, type FROM actions WHERE group_ref = ?1 ORDER BY id");
-    q.bind(1, groupRef);
-    std::vector<Action> out;
-    while (q.step()) out.push_back({q.integer(0), q.text(1), q.text(2), q.text(3)});
-    return out;
-}
-
-std::optional<std::int64_t> SqliteStore::findAction(std::int64_t groupRef, const std::string& letter) {
-    Statement q = db_.prepare("SELECT id FROM actions WHERE group_ref = ?1 AND letter = ?2");
-    q.bind(1, groupRef).bind(2, letter);
-    return firstId(q);
-}
-
 std::optional<std::int64_t> SqliteStore::addAction(std::int64_t groupRef, const Action& action) {
     Statement insert =
         db_.prepare("INSERT INTO actions (group_ref, letter, description, type) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, groupRef).bind(2, action.letter).bind(3, action.description).bind(4, action.type);
     return insert.insertUnlessTaken();
-}
-
-void SqliteStore::deleteAction(std::int64_t id) { db_.prepare("DELETE FROM actions WHERE id = ?1").bind(1, id).run(); }
-
-bool SqliteStore::isActionGranted(std::int64_t actionRef) {
-    Statement q = db_.prepare("SELECT 1 FROM acl_grants WHERE action_ref = ?1 LIMIT 1");
-    q.bind(1, actionRef);
-    return q.step();
-}
-
-bool SqliteStore::isActionGroupGranted(std::int64_t groupRef) {
-    Statement q = db_.prepare(
-        "SELECT 1 FROM acl_grants g JOIN actions a ON a.id = g.action_ref WHERE a.group_ref = ?1 LIMIT 1");
-    q.bind(1, groupRef);
-    return q.step();
 }
 
 // --- protected object policies ---
@@ -244,15 +206,6 @@ std::vector<std::string> SqliteStore::listRules() {
     Statement q = db_.prepare("SELECT name FROM authz_rules ORDER BY name");
     return column(q);
 }
-
-void SqliteStore::setRuleField(std::int64_t id, RuleField field, const std::string& value) {
-    const char* sql = field == RuleField::Description ? "UPDATE authz_rules SET description = ?2 WHERE id = ?1"
-                      : field == RuleField::Text      ? "UPDATE authz_rules SET text = ?2 WHERE id = ?1"
-                                                      : "UPDATE authz_rules SET reason = ?2 WHERE id = ?1";
-    db_.prepare(sql).bind(1, id).bind(2, value).run();
-}
-
-void SqliteStore::deleteRule(std::int64_t id) { db_.prepare("DELETE FROM authz_rules WHERE id = ?1").bind(1, id).run(); }
 
 // --- protected objects ---
 
