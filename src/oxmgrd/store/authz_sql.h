@@ -167,17 +167,14 @@ void deleteAction(Db& db, std::int64_t id) {
 
 template <class Db>
 bool isActionGranted(Db& db, std::int64_t actionRef) {
-    auto q = db.prepare("SELECT 1 FROM acl_grants WHERE action_ref = $1 LIMIT 1");
-    q.bind(1, actionRef);
-    return q.step();
+    return anyRowFor(db, "SELECT 1 FROM acl_grants WHERE action_ref = $1 LIMIT 1", actionRef);
 }
 
 template <class Db>
 bool isActionGroupGranted(Db& db, std::int64_t groupRef) {
-    auto q = db.prepare(
-        "SELECT 1 FROM acl_grants g JOIN actions a ON a.id = g.action_ref WHERE a.group_ref = $1 LIMIT 1");
-    q.bind(1, groupRef);
-    return q.step();
+    return anyRowFor(db,
+                     "SELECT 1 FROM acl_grants g JOIN actions a ON a.id = g.action_ref WHERE a.group_ref = $1 LIMIT 1",
+                     groupRef);
 }
 
 template <class Db>
@@ -252,9 +249,7 @@ std::vector<std::string> childObjects(Db& db, std::int64_t objectRef) {
 
 template <class Db>
 bool hasChildObjects(Db& db, std::int64_t objectRef) {
-    auto q = db.prepare("SELECT 1 FROM objects WHERE parent_ref = $1 LIMIT 1");
-    q.bind(1, objectRef);
-    return q.step();
+    return anyRowFor(db, "SELECT 1 FROM objects WHERE parent_ref = $1 LIMIT 1", objectRef);
 }
 
 template <class Db>

@@ -33,6 +33,14 @@ bool changedByIds(Db& db, const char* sql, std::int64_t first, std::int64_t seco
     return db.changes() > 0;
 }
 
+// Runs sql, a query whose $1 is an id: whether it finds a row.
+template <class Db>
+bool anyRowFor(Db& db, const char* sql, std::int64_t id) {
+    auto q = db.prepare(sql);
+    q.bind(1, id);
+    return q.step();
+}
+
 inline std::int64_t epochSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // Every row of q: id, at, user, address, command, object, ok, status, detail.
