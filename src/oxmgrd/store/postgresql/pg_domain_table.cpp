@@ -1,7 +1,6 @@
 // The management store's list of secure domains.
 #include "oxmgrd/store/postgresql/pg_store.h"
 
-#include <ctime>
 
 namespace oxmgrd::postgresql {
 
@@ -9,7 +8,7 @@ std::optional<std::int64_t> PgStore::addDomain(const SecureDomain& domain) {
     PgStatement insert = db_.prepare(
         "INSERT INTO domains (name, description, store_file, created_at) VALUES ($1, $2, $3, $4) RETURNING id");
     insert.bind(1, domain.name).bind(2, domain.description).bind(3, domain.storeFile);
-    insert.bind(4, static_cast<std::int64_t>(std::time(nullptr)));
+    insert.bind(4, sql::epochSeconds());
     if (!insert.runUnlessTaken() || !insert.step()) return std::nullopt;
     return insert.integer(0);
 }

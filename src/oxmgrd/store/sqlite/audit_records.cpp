@@ -25,7 +25,7 @@ std::size_t SqliteStore::pruneAuditRecords(std::int64_t before, std::size_t limi
         "DELETE FROM audit_records WHERE id IN"
         " (SELECT id FROM audit_records WHERE at < ?1 ORDER BY at LIMIT ?2)");
     del.bind(1, before).bind(2, limit ? static_cast<std::int64_t>(limit) : std::int64_t{-1}).run();
-    return static_cast<std::size_t>(sqlite3_changes(db_.handle()));
+    return static_cast<std::size_t>(db_.changes());
 }
 
 std::vector<AuditRecord> SqliteStore::auditRecords(const AuditFilter& f) {

@@ -129,18 +129,18 @@ std::vector<std::string> SqliteStore::attributeValues(AttributeOwner owner, std:
 bool SqliteStore::addAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
                               const std::string& value) {
     db_.prepare(attributeSql(owner).insert).bind(1, ownerRef).bind(2, name).bind(3, value).run();
-    return sqlite3_changes(db_.handle()) > 0;
+    return db_.changes() > 0;
 }
 
 bool SqliteStore::deleteAttribute(AttributeOwner owner, std::int64_t ownerRef, const std::string& name) {
     db_.prepare(attributeSql(owner).removeName).bind(1, ownerRef).bind(2, name).run();
-    return sqlite3_changes(db_.handle()) > 0;
+    return db_.changes() > 0;
 }
 
 bool SqliteStore::deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
                                  const std::string& value) {
     db_.prepare(attributeSql(owner).removeValue).bind(1, ownerRef).bind(2, name).bind(3, value).run();
-    return sqlite3_changes(db_.handle()) > 0;
+    return db_.changes() > 0;
 }
 
 // --- actions ---

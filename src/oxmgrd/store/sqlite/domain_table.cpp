@@ -1,7 +1,6 @@
 // The management store's list of secure domains (schema version 6).
 #include "oxmgrd/store/sqlite/sqlite_store.h"
 
-#include <ctime>
 
 namespace oxmgrd::sqlite {
 
@@ -9,14 +8,8 @@ std::optional<std::int64_t> SqliteStore::addDomain(const SecureDomain& domain) {
     Statement insert = db_.prepare(
         "INSERT INTO domains (name, description, store_file, created_at) VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, domain.name).bind(2, domain.description).bind(3, domain.storeFile);
-    insert.bind(4, static_cast<std::int64_t>(std::time(nullptr)));
-    try {
-        insert.run();
-    } catch (const StoreError&) {
-        if ((sqlite3_extended_errcode(db_.handle()) & 0xFF) == SQLITE_CONSTRAINT) return std::nullopt;
-        throw;
-    }
-    return sqlite3_last_insert_rowid(db_.handle());
+    insert.bind(4, sql::epochSeconds());
+    return insert.insertUnlessTaken();
 }
 
 std::optional<SecureDomain> SqliteStore::findDomain(const std::string& name) {

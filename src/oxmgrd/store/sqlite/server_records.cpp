@@ -52,7 +52,7 @@ std::optional<ServerRecord> SqliteStore::findServer(const std::string& name) {
 
 bool SqliteStore::deleteServer(const std::string& name) {
     db_.prepare("DELETE FROM servers WHERE name = ?1").bind(1, name).run();
-    return sqlite3_changes(db_.handle()) > 0;
+    return db_.changes() > 0;
 }
 
 std::vector<std::string> SqliteStore::listServers() {
