@@ -5,13 +5,15 @@
 //   BM_GroupAddRemove   oxadmin_group_addmembers + removemembers (two durable writes)
 //   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
 //   BM_Login            an administrator's login and logout (TLS handshake, bind, password hash)
-//   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the reply's size and the
-//                       client's peak resident growth during the call (VmHWM, reset before it)
+//   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the names' size and the
+//                       client's peak growth during the call: resident (VmHWM, reset before it)
+//                       and heap (the bytes malloc handed out, net of those freed)
 // Run under `taskset -c 0` and without it to see both placements; with OXADMIN_TEST_STORE=postgresql
 // the server's store is a database of a private PostgreSQL cluster (as in the integration suite).
 #include "api_support.h"
 #include "live_server.h"
 #include "support/bare_tls.h"
+#include "support/heap_peak.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -224,6 +226,7 @@ void resetPeakResident() {
 void BM_UserList10000(benchmark::State& state) {
     std::size_t replyBytes = 0;
     long peakGrowth = 0;
+    std::size_t heapGrowth = 0;
     loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
         unsigned int count = 0;
         char** ids = nullptr;
@@ -231,7 +234,12 @@ void BM_UserList10000(benchmark::State& state) {
         resetPeakResident();
         st.ResumeTiming();
         const long before = statusKiB("VmRSS:");
-        oxadmin_boolean ok = oxadmin_user_list(ctx, "bench*", 10000, &count, &ids, rsp);
+        oxadmin_boolean ok = OXADMIN_FALSE;
+        {
+            heap_peak::Window heap;
+            ok = oxadmin_user_list(ctx, "bench*", 10000, &count, &ids, rsp);
+            heapGrowth = std::max(heapGrowth, heap.peakGrowth());
+        }
         peakGrowth = std::max(peakGrowth, statusKiB("VmHWM:") - before);
         replyBytes = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -243,6 +251,7 @@ void BM_UserList10000(benchmark::State& state) {
     });
     state.counters["names_bytes"] = static_cast<double>(replyBytes);
     state.counters["peak_growth_KiB"] = static_cast<double>(peakGrowth);
+    state.counters["heap_growth_KiB"] = static_cast<double>(heapGrowth) / 1024.0;
 }
 BENCHMARK(BM_UserList10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 

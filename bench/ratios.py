@@ -80,9 +80,12 @@ def main(d):
                     writes, "/s", modify, writes / modify, ">= 2")
         e = directory.get("BM_UserList10000/real_time")
         if e and e.get("names_bytes"):
-            growth = e["peak_growth_KiB"] * 1024
-            row("listing 10,000 users: client memory growth vs reply", growth / 1024, "KiB", e["names_bytes"] / 1024,
-                growth / e["names_bytes"], "<= 2")
+            for counter, what in (("peak_growth_KiB", "resident"), ("heap_growth_KiB", "heap")):
+                if counter not in e:
+                    continue
+                growth = e[counter] * 1024
+                row(f"listing 10,000 users: client {what} growth vs the names returned", growth / 1024, "KiB",
+                    e["names_bytes"] / 1024, growth / e["names_bytes"], "<= 2")
 
     print(f"{'placement':9} | {'what':100} | {'ours':>10} | {'reference':>10} | {'ratio':>6} | target")
     for placement, what, mine, unit, reference, ratio, target in rows:

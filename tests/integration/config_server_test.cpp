@@ -2,6 +2,7 @@
 // registered with its account, gets a key database and a configuration file, and then logs in on
 // its own with only those two; unconfiguring takes all of it back. A failure after the key
 // database was made leaves neither a registration nor key files.
+#include "adminapi/protocol/text_list.h"
 #include "adminapi/frame/context.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "api_support.h"
@@ -77,8 +78,9 @@ protected:
 
     static std::vector<std::string> servers() {
         ZArrayList_6_0 names;
+        ZArrayListSink sink(names);
         OXCmdResponse rsp;
-        admin_->protocol->serverList(names, rsp);
+        admin_->protocol->serverList(sink, rsp);
         EXPECT_TRUE(rsp.isOk());
         std::vector<std::string> out;
         for (std::size_t i = 0; i < names.size(); ++i)

@@ -17,18 +17,8 @@ using Kind = RVObject::Kind;
 constexpr std::size_t kRequestOverhead = 64;
 constexpr std::size_t kResultGuess = 192;
 
-// Stops a reader on a message that is valid but not of the batch shape; other is how the caller
-// tells this from a fault.
-void notThisShape(wire::Reader& r, bool& other) {
-    other = true;
-    r.fail(wire::kInvalid);
-}
-
-// A record that ends here: no scopes.
-bool noScopes(wire::Reader& r, bool& other) {
-    if (r.u32() != 0 && r.ok()) notThisShape(r, other);
-    return r.ok();
-}
+using names_codec::noScopes;
+using names_codec::otherShape;
 
 // One request record: objresource, objaccessperm and objappcontext, each at most once and with one
 // value (the record form reads only the first value of each).
@@ -45,7 +35,7 @@ void readRequest(wire::Reader& r, Request& out, std::deque<AznAttrList>& context
             bit = 2;
         else if (a.name == oxattr::kObjAppContext && a.kind == Kind::AttrList)
             bit = 4;
-        if (bit == 0 || (seen & bit) || a.count != 1) return notThisShape(r, other);
+        if (bit == 0 || (seen & bit) || a.count != 1) return otherShape(r, other);
         seen |= bit;
         if (bit == 1)
             out.object = r.text();
@@ -112,10 +102,10 @@ bool decodeRequest(const std::uint8_t* data, std::size_t size, std::vector<Reque
                 haveLocale = true;
                 r.text();  // the server answers in its own texts; the locale is not used
             } else {
-                return notThisShape(r, other);
+                return otherShape(r, other);
             }
         }
-        if (r.ok() && !haveObjects) return notThisShape(r, other);
+        if (r.ok() && !haveObjects) return otherShape(r, other);
         noScopes(r, other);
     });
     if (status != 0 || code != oxcmd::kObjectAccess) return false;
@@ -165,18 +155,18 @@ ReplyShape decodeReply(const std::uint8_t* data, std::size_t size, OXCmdResponse
     OXCmdResponse msgs;
     status = names_codec::readReply(data, size, msgs, [&](wire::Reader& r) {
         names_codec::AttributeHead a;
-        if (r.u32() != 1 || !r.ok() || !names_codec::readAttributeHead(r, a)) return notThisShape(r, other);
-        if (a.name != oxattr::kAccessObject || a.kind != Kind::Object) return notThisShape(r, other);
+        if (r.u32() != 1 || !r.ok() || !names_codec::readAttributeHead(r, a)) return otherShape(r, other);
+        if (a.name != oxattr::kAccessObject || a.kind != Kind::Object) return otherShape(r, other);
         read.resize(a.count);
         static constexpr std::string_view kFields[] = {oxattr::kObjStatus, oxattr::kObjAuthzOutcome,
                                                        oxattr::kObjPermInfo};
         for (Result& result : read) {
-            if (r.u32() != 3 && r.ok()) return notThisShape(r, other);
+            if (r.u32() != 3 && r.ok()) return otherShape(r, other);
             for (std::size_t f = 0; f < 3 && r.ok(); ++f) {
                 names_codec::AttributeHead field;
                 if (!names_codec::readAttributeHead(r, field)) return;
                 const Kind kind = f < 2 ? Kind::Integer : Kind::AttrList;
-                if (field.name != kFields[f] || field.kind != kind || field.count != 1) return notThisShape(r, other);
+                if (field.name != kFields[f] || field.kind != kind || field.count != 1) return otherShape(r, other);
                 if (f == 0) result.status = r.u32();
                 if (f == 1) result.outcome = r.u32();
                 if (f < 2) continue;

@@ -62,7 +62,7 @@ struct Result {
     std::shared_ptr<const AznAttrList> permInfo;  // never NULL
 };
 
-enum class ReplyShape { Read, Other, Invalid };
+using names_codec::ReplyShape;
 // Reads a reply: its messages into rsp and, when it is ok, its results in order. Other: a valid
 // reply of another shape (read it in the record form); Invalid: a reply that does not decode
 // (status says why).

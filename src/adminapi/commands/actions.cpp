@@ -15,7 +15,7 @@ void commandProtocol::actionDelete(const ZUTF8String_6_0& actionid, OXCmdRespons
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::actionGroupList(ZArrayList_6_0& groups, OXCmdResponse& rsp) {
+void commandProtocol::actionGroupList(TextListSink& groups, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kActionGroupList>();
     exchangeList(cmd, groups, rsp);
 }

@@ -30,7 +30,7 @@ void commandProtocol::domainShow(const ZUTF8String_6_0& name, RVObject& domain, 
     exchange(cmd, &domain, rsp);
 }
 
-void commandProtocol::domainList(ZArrayList_6_0& names, OXCmdResponse& rsp) {
+void commandProtocol::domainList(TextListSink& names, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kDomainList>();
     exchangeList(cmd, names, rsp);
 }

@@ -51,19 +51,19 @@ void commandProtocol::groupShowDn(const ZUTF8String_6_0& dn, RVObject& group, OX
     exchange(cmd, &group, rsp);
 }
 
-void commandProtocol::groupList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& groupids,
+void commandProtocol::groupList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& groupids,
                                 OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kGroupList>(pattern, maxreturn);
     exchangeList(cmd, groupids, rsp);
 }
 
-void commandProtocol::groupListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& dns,
+void commandProtocol::groupListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& dns,
                                   OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kGroupListDn>(pattern, maxreturn);
     exchangeList(cmd, dns, rsp);
 }
 
-void commandProtocol::groupShowMemb(const ZUTF8String_6_0& groupid, ZArrayList_6_0& userids, OXCmdResponse& rsp) {
+void commandProtocol::groupShowMemb(const ZUTF8String_6_0& groupid, TextListSink& userids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kGroupShowMemb>(groupid);
     exchangeList(cmd, userids, rsp);
 }

@@ -36,7 +36,7 @@ void commandProtocol::objSpaceDelete(const ZUTF8String_6_0& objid, OXCmdResponse
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::objSpaceList(ZArrayList_6_0& objids, OXCmdResponse& rsp) {
+void commandProtocol::objSpaceList(TextListSink& objids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kObjSpaceList>();
     exchangeList(cmd, objids, rsp);
 }
@@ -95,12 +95,12 @@ void commandProtocol::objectModDelAttrval(const ZUTF8String_6_0& objid, const ZU
 }
 
 void commandProtocol::objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name,
-                                     ZArrayList_6_0& values, OXCmdResponse& rsp) {
+                                     TextListSink& values, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kObjectShowAttr>(objid, name);
     exchangeList(cmd, values, rsp);
 }
 
-void commandProtocol::objectListAttr(const ZUTF8String_6_0& objid, ZArrayList_6_0& names, OXCmdResponse& rsp) {
+void commandProtocol::objectListAttr(const ZUTF8String_6_0& objid, TextListSink& names, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kObjectListAttr>(objid);
     exchangeList(cmd, names, rsp);
 }

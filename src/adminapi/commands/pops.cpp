@@ -14,7 +14,7 @@ void commandProtocol::popDelete(const ZUTF8String_6_0& popid, OXCmdResponse& rsp
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::popList(ZArrayList_6_0& popids, OXCmdResponse& rsp) {
+void commandProtocol::popList(TextListSink& popids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kPopList>();
     exchangeList(cmd, popids, rsp);
 }
@@ -29,7 +29,7 @@ void commandProtocol::popDetach(const ZUTF8String_6_0& objectid, OXCmdResponse& 
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::popFind(const ZUTF8String_6_0& popid, ZArrayList_6_0& objectids, OXCmdResponse& rsp) {
+void commandProtocol::popFind(const ZUTF8String_6_0& popid, TextListSink& objectids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kPopFind>(popid);
     exchangeList(cmd, objectids, rsp);
 }
@@ -61,13 +61,13 @@ void commandProtocol::popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, ZArrayList_6_0& values,
+void commandProtocol::popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, TextListSink& values,
                                   OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kPopShowAttr>(popid, name);
     exchangeList(cmd, values, rsp);
 }
 
-void commandProtocol::popListAttr(const ZUTF8String_6_0& popid, ZArrayList_6_0& names, OXCmdResponse& rsp) {
+void commandProtocol::popListAttr(const ZUTF8String_6_0& popid, TextListSink& names, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kPopListAttr>(popid);
     exchangeList(cmd, names, rsp);
 }

@@ -39,7 +39,7 @@ void commandProtocol::authzruleShow(const ZUTF8String_6_0& name, RVObject& rule,
     exchange(cmd, &rule, rsp);
 }
 
-void commandProtocol::authzruleList(ZArrayList_6_0& names, OXCmdResponse& rsp) {
+void commandProtocol::authzruleList(TextListSink& names, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAuthzruleList>();
     exchangeList(cmd, names, rsp);
 }
@@ -55,7 +55,7 @@ void commandProtocol::objectAuthzruleDetach(const ZUTF8String_6_0& objid, OXCmdR
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::authzruleFind(const ZUTF8String_6_0& name, ZArrayList_6_0& objids, OXCmdResponse& rsp) {
+void commandProtocol::authzruleFind(const ZUTF8String_6_0& name, TextListSink& objids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAuthzruleFind>(name);
     exchangeList(cmd, objids, rsp);
 }

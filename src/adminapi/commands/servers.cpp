@@ -59,7 +59,7 @@ void commandProtocol::serverRestore(OXCmdResponse& rsp, const ZUTF8String_6_0& s
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::serverList(ZArrayList_6_0& serverids, OXCmdResponse& rsp) {
+void commandProtocol::serverList(TextListSink& serverids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kServerList>();
     exchangeList(cmd, serverids, rsp);
 }

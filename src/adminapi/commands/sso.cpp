@@ -18,7 +18,7 @@ void commandProtocol::resourceDelete(const ZUTF8String_6_0& resourceid, OXCmdRes
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::resourceList(ZArrayList_6_0& resourceids, OXCmdResponse& rsp) {
+void commandProtocol::resourceList(TextListSink& resourceids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kResourceList>();
     exchangeList(cmd, resourceids, rsp);
 }
@@ -87,7 +87,7 @@ void commandProtocol::resourceGroupModifyRemoveRes(const ZUTF8String_6_0& groupi
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::resourceGroupList(ZArrayList_6_0& groupids, OXCmdResponse& rsp) {
+void commandProtocol::resourceGroupList(TextListSink& groupids, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kResourceGroupList>();
     exchangeList(cmd, groupids, rsp);
 }

@@ -7,14 +7,6 @@
 
 using oxreq::Flag;
 
-void commandProtocol::exchangeList(NamesCmd& cmd, ZArrayList_6_0& list, OXCmdResponse& rsp) {
-    list.removeAll();
-    RVObject payload;
-    exchange(cmd, &payload, rsp);
-    const oxcat::Command* row = oxcat::find(cmd.getCode());
-    if (rsp.isOk() && row && row->replyAttribute) payload.stringArrayValue(row->replyAttribute, list);
-}
-
 void commandProtocol::userCreate(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& cn,
                                  const ZUTF8String_6_0& sn, const ZUTF8String_6_0& pwd, const ZArrayList_6_0* groups,
                                  std::uint32_t gsouser, std::uint32_t nopwdpolicy, OXCmdResponse& rsp) {
@@ -65,7 +57,7 @@ void commandProtocol::userDelete(const ZUTF8String_6_0& userid, std::uint32_t re
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::userShowGroups(const ZUTF8String_6_0& userid, ZArrayList_6_0& groups, OXCmdResponse& rsp) {
+void commandProtocol::userShowGroups(const ZUTF8String_6_0& userid, TextListSink& groups, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kUserShowGroups>(userid);
     exchangeList(cmd, groups, rsp);
 }
@@ -80,13 +72,13 @@ void commandProtocol::userShowDn(const ZUTF8String_6_0& dn, RVObject& user, OXCm
     exchange(cmd, &user, rsp);
 }
 
-void commandProtocol::userList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& userids,
+void commandProtocol::userList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& userids,
                                OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kUserList>(pattern, maxreturn);
     exchangeList(cmd, userids, rsp);
 }
 
-void commandProtocol::userListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& dns,
+void commandProtocol::userListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& dns,
                                  OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kUserListDn>(pattern, maxreturn);
     exchangeList(cmd, dns, rsp);

@@ -39,10 +39,10 @@ oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply) {
     return call.finish(reply);
 }
 
-bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, ZArrayList_6_0& list, unsigned int* count,
+bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, OxTextArray& texts, unsigned int* count,
                   char*** array, const char* failReason) {
     if (!reply.isOk()) return true;
-    if (takeListAsArray(oxCodesetOf(&call.ctx()), list, count, array)) return true;
+    if (texts.take(count, array)) return true;
     *count = 0;
     oxTraceFailure(call, failReason);
     return false;

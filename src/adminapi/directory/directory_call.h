@@ -5,6 +5,7 @@
 
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/handle.h"
+#include "adminapi/frame/response.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/rvobject.h"
 
@@ -29,22 +30,22 @@ void oxTraceFailure(const OxApiCall& call, const char* reason);
 // Writes "API EXIT: <name>()\n" and hands the caller the reply.
 oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply);
 
-// Hands the caller an ok reply's list as a string array in the context's code set (count 0 and
-// the array NULL when empty), emptying list as it goes. false when the conversion fails: the
-// reason is traced, the count is 0 and the operation returns OXADMIN_FALSE with *rsp NULL.
-bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, ZArrayList_6_0& list, unsigned int* count,
+// Hands the caller an ok reply's texts as a string array in the context's code set (count 0 and
+// the array NULL when empty). false when the array could not be made: the reason is traced, the
+// count is 0 and the operation returns OXADMIN_FALSE with *rsp NULL.
+bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, OxTextArray& texts, unsigned int* count,
                   char*** array, const char* failReason);
 
-// Sends a list command (send(list, reply), typically a bound commandProtocol method) with the
-// caller's count and array cleared, then returns its list as oxReturnList does.
+// Sends a list command (send(texts, reply), typically a bound commandProtocol method) with the
+// caller's count and array cleared, then returns its texts as oxReturnList does.
 template <class Send>
 bool oxFetchList(const OxApiCall& call, Send send, unsigned int* count, char*** array, const char* failReason,
                  OXCmdResponse& reply) {
     *count = 0;
     *array = nullptr;
-    ZArrayList_6_0 list;
-    send(list, reply);
-    return oxReturnList(call, reply, list, count, array, failReason);
+    OxTextArray texts(oxCodesetOf(&call.ctx()));
+    send(texts, reply);
+    return oxReturnList(call, reply, texts, count, array, failReason);
 }
 
 using OxShowMethod = void (commandProtocol::*)(const ZUTF8String_6_0&, RVObject&, OXCmdResponse&);

@@ -78,11 +78,10 @@ OXADMIN_API oxadmin_boolean oxadmin_domain_list(oxadmin_context ctx, unsigned in
     if (!call.start({call.hasContext(), count != nullptr, domainids != nullptr})) return OXADMIN_FALSE;
     *count = 0;
     *domainids = nullptr;
-    ZArrayList_6_0 names;
+    OxTextArray names(oxCodesetOf(ctx));
     OXCmdResponse reply;
     ctx->protocol->domainList(names, reply);
-    if (reply.isOk() && !convertListToArray(oxCodesetOf(ctx), names, count, domainids)) {
-        *count = 0;
+    if (reply.isOk() && !names.take(count, domainids)) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_domain_list returns OXADMIN_FALSE, can't convertListToArray\n");
         return OXADMIN_FALSE;
     }

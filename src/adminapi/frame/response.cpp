@@ -36,44 +36,73 @@ soxadmin_response* newResponse(const OXCmdResponse& reply, const char* codeset) 
     return r;
 }
 
-// Builds a caller-owned string array from count UTF-8 values, value(i) giving each, and calls
-// done(i) once value i is copied; shared by the list conversions. Values are converted one at a
-// time, last first (a list consumed from its end gives each element back at no cost), so no
-// second copy of the list is ever held.
-template <class ValueAt, class Done>
-int toArray(const char* codeset, std::size_t n, ValueAt value, Done done, unsigned int* count, char*** array) {
+// Builds a caller-owned string array from count UTF-8 values, value(i) giving each; shared by the
+// list conversions.
+template <class ValueAt>
+int toArray(const char* codeset, std::size_t n, ValueAt value, unsigned int* count, char*** array) {
     if (!count || !array) return 0;
-    *count = static_cast<unsigned int>(n);
-    if (n == 0) return 1;
-    auto** out = static_cast<char**>(soxadmin_memory::new2(n * sizeof(char*), OX_CLASS_PLAIN));
-    if (!out) {
-        *count = 0;
-        return 0;
-    }
-    const bool utf8 = soxadmin_context::isUtf8Name(codeset);
-    for (std::size_t i = n; i-- > 0;) {
-        const std::string& v = value(i);
-        out[i] = utf8 ? oxNewString(v.data(), v.size()) : nullptr;
-        if (!utf8) {
-            std::string local = oxrt::utf8ToLocal(v);
-            out[i] = oxNewString(local.data(), local.size());
-        }
-        if (!out[i]) {
-            for (std::size_t j = i + 1; j < n; ++j) soxadmin_memory::delete2(out[j]);
-            soxadmin_memory::delete2(out);
-            *count = 0;
-            *array = nullptr;
-            return 0;
-        }
-        done(i);
-    }
-    *array = out;
-    return 1;
+    OxTextArray out(codeset);
+    if (out.start(n))
+        for (std::size_t i = 0; i < n; ++i)
+            if (!out.add(value(i))) break;
+    return out.take(count, array);
 }
 
-void leaveSource(std::size_t) {}
-
 }  // namespace
+
+OxTextArray::OxTextArray(const char* codeset) : utf8_(soxadmin_context::isUtf8Name(codeset)) {}
+
+OxTextArray::~OxTextArray() { release(); }
+
+void OxTextArray::release() {
+    if (texts_) {
+        for (std::size_t i = 0; i < count_; ++i) soxadmin_memory::delete2(texts_[i]);
+        soxadmin_memory::delete2(texts_);
+    }
+    texts_ = nullptr;
+    count_ = set_ = next_ = 0;
+}
+
+bool OxTextArray::start(std::size_t count) {
+    release();
+    failed_ = false;
+    if (count == 0) return true;
+    texts_ = static_cast<char**>(soxadmin_memory::new2(count * sizeof(char*), OX_CLASS_PLAIN));
+    if (!texts_) {
+        failed_ = true;
+        return false;
+    }
+    std::memset(texts_, 0, count * sizeof(char*));
+    count_ = count;
+    return true;
+}
+
+bool OxTextArray::set(std::size_t i, std::string_view text) {
+    if (failed_ || i >= count_ || texts_[i]) return !(failed_ = true);
+    if (utf8_) {
+        texts_[i] = oxNewString(text.data(), text.size());
+    } else {
+        const std::string local = oxrt::utf8ToLocal(text);
+        texts_[i] = oxNewString(local.data(), local.size());
+    }
+    if (!texts_[i]) return !(failed_ = true);
+    ++set_;
+    return true;
+}
+
+int OxTextArray::take(unsigned int* count, char*** array) {
+    *count = 0;
+    if (failed_ || set_ != count_) {
+        release();
+        *array = nullptr;
+        return 0;
+    }
+    *count = static_cast<unsigned int>(count_);
+    if (count_ > 0) *array = texts_;
+    texts_ = nullptr;
+    count_ = set_ = next_ = 0;
+    return 1;
+}
 
 soxadmin_response* oxFailureResponse(std::uint32_t status, const char* codeset) {
     OXCmdResponse r;
@@ -111,17 +140,7 @@ int convertListToArray(const char* codeset, const ZArrayList_6_0& list, unsigned
     for (std::size_t i = 0; i < list.size(); ++i)
         if (auto* s = dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) texts.push_back(s);
     return toArray(
-        codeset, texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]->str(); }, leaveSource, count,
-        array);
-}
-
-int takeListAsArray(const char* codeset, ZArrayList_6_0& list, unsigned int* count, char*** array) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (!dynamic_cast<const ZUTF8String_6_0*>(list.get(i))) return convertListToArray(codeset, list, count, array);
-    return toArray(
-        codeset, list.size(),
-        [&](std::size_t i) -> const std::string& { return static_cast<const ZUTF8String_6_0*>(list.get(i))->str(); },
-        [&](std::size_t i) { list.removeAt(i); }, count, array);
+        codeset, texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]->str(); }, count, array);
 }
 
 int convertSelectedNamesToArray(const char* codeset, const RVObject& object, const char* attrname,
@@ -133,5 +152,5 @@ int convertSelectedNamesToArray(const char* codeset, const RVObject& object, con
             value = object.getStringValue(attrname, i, nullptr);
             return value.str();
         },
-        leaveSource, count, array);
+        count, array);
 }

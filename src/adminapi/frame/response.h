@@ -1,11 +1,14 @@
 // The object behind oxadmin_response, and the conversions that hand replies and lists to callers.
 #pragma once
 
+#include "adminapi/protocol/text_list.h"
 #include "runtime/names/cmd_response.h"
 
 #include <oxadmin/oxadmin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct soxadmin_context;
 class RVObject;
@@ -33,14 +36,35 @@ oxadmin_boolean oxFail(oxadmin_response* out, std::uint32_t status, const soxadm
 oxadmin_boolean copyAndReturnResponse(OXCmdResponse* reply, soxadmin_response** out, soxadmin_context* ctx);
 oxadmin_boolean copyAndReturnResponse(const OXCmdResponse& reply, soxadmin_response** out, soxadmin_context* ctx);
 
+// The caller-owned string array a list operation hands back (the array and each string freed with
+// oxadmin_free), built one UTF-8 text at a time in codeset; freed whole unless it is taken.
+class OxTextArray final : public TextListSink {
+public:
+    explicit OxTextArray(const char* codeset);
+    ~OxTextArray();
+    OxTextArray(const OxTextArray&) = delete;
+    OxTextArray& operator=(const OxTextArray&) = delete;
+
+    bool start(std::size_t count) override;
+    bool add(std::string_view text) override { return set(next_++, text); }
+    // Text i of the count started, in any order.
+    bool set(std::size_t i, std::string_view text);
+    // Hands the array over: count 0 and *array left alone when empty. 0 (count 0, *array NULL,
+    // nothing leaked) when a text could not be made or not every one was set.
+    int take(unsigned int* count, char*** array);
+
+private:
+    void release();
+    bool utf8_;
+    char** texts_ = nullptr;
+    std::size_t count_ = 0, set_ = 0, next_ = 0;
+    bool failed_ = false;
+};
+
 // A list of UTF-8 names (ZUTF8String_6_0 elements) as a caller-owned string array in codeset.
 // An empty list gives count 0 and leaves *array alone. On allocation failure: count 0, array
 // NULL, nothing leaked, result 0.
 int convertListToArray(const char* codeset, const ZArrayList_6_0& list, unsigned int* count, char*** array);
-// The same, emptying list as it goes: each element is released once its copy is made, so a long
-// list and its array are not held in full at once. list is left empty, or as it was when it
-// holds anything but texts.
-int takeListAsArray(const char* codeset, ZArrayList_6_0& list, unsigned int* count, char*** array);
 // The same for the string values of one attribute of a record (no scope).
 int convertSelectedNamesToArray(const char* codeset, const RVObject& object, const char* attrname,
                                 unsigned int* count, char*** array);

@@ -1,10 +1,13 @@
 #include "adminapi/protocol/command_protocol.h"
 
 #include "adminapi/commands/catalog.h"
+#include "adminapi/commands/list_reply.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/dumps.h"
+#include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "runtime/names/rvobject_impl.h"
 #include "runtime/names/secrets.h"
 #include "runtime/svc/trace.h"
 
@@ -100,6 +103,54 @@ OXCmdResponse* commandProtocol::sendCommand(NamesCmd* cmd) {
                                     dump.data());
     }
     return reply;
+}
+
+namespace {
+
+// The string values of a list reply's attribute, read as a record, to the sink.
+void offerTexts(const RVObject& payload, const char* attribute, TextListSink& texts) {
+    const RVObject::Impl::Attr* a = payload.impl().main.find(attribute);
+    if (!a || a->kind != RVObject::Kind::String) return;
+    if (!texts.start(a->count())) return;
+    for (const std::string& text : a->strings())
+        if (!texts.add(text)) return;
+}
+
+}  // namespace
+
+void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResponse& rsp) {
+    const oxcat::Command* row = oxcat::find(cmd.getCode());
+    const char* attribute = row ? row->replyAttribute : nullptr;
+    std::vector<std::uint8_t> request, answer;
+    std::uint32_t status = 0;
+    if (attribute && !cmd.encode(request, status)) {
+        rsp = OXCmdResponse();
+        rsp.addMsg(status);
+        return;
+    }
+    // Where the protocol carries bytes, the texts go from the reply's bytes to the sink.
+    if (attribute && (status = sendEncoded(cmd.getCode(), request, answer)) != OX_STATUS_NOT_SUPPORTED) {
+        if (status == 0) {
+            switch (oxlist::decodeReply(answer.data(), answer.size(), attribute, rsp, texts, status)) {
+                case names_codec::ReplyShape::Read: return;
+                case names_codec::ReplyShape::Invalid: break;
+                case names_codec::ReplyShape::Other: {
+                    RVObject payload;
+                    status = names_codec::decodeResponse(answer.data(), answer.size(), rsp, payload);
+                    if (status == 0 && rsp.isOk()) offerTexts(payload, attribute, texts);
+                    break;
+                }
+            }
+        }
+        if (status != 0) {
+            rsp = OXCmdResponse();
+            rsp.addMsg(status);
+        }
+        return;
+    }
+    RVObject payload;
+    exchange(cmd, &payload, rsp);
+    if (rsp.isOk() && attribute) offerTexts(payload, attribute, texts);
 }
 
 std::uint32_t commandProtocol::sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,

@@ -14,6 +14,7 @@ class NamesCmd;
 class NamesResponse;
 class OXCmdResponse;
 class RVObject;
+class TextListSink;  // protocol/text_list.h
 namespace oxaccess {  // commands/access_batch.h
 struct Request;
 }  // namespace oxaccess
@@ -84,12 +85,12 @@ public:
     void userModPwdValid(const ZUTF8String_6_0& userid, std::uint32_t valid, OXCmdResponse& rsp);
     void userModGsoUser(const ZUTF8String_6_0& userid, std::uint32_t gsouser, OXCmdResponse& rsp);
     void userDelete(const ZUTF8String_6_0& userid, std::uint32_t registry, OXCmdResponse& rsp);
-    void userShowGroups(const ZUTF8String_6_0& userid, ZArrayList_6_0& groups, OXCmdResponse& rsp);
+    void userShowGroups(const ZUTF8String_6_0& userid, TextListSink& groups, OXCmdResponse& rsp);
     void userShow(const ZUTF8String_6_0& userid, RVObject& user, OXCmdResponse& rsp);
     void userShowDn(const ZUTF8String_6_0& dn, RVObject& user, OXCmdResponse& rsp);
-    void userList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& userids,
+    void userList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& userids,
                   OXCmdResponse& rsp);
-    void userListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& dns,
+    void userListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& dns,
                     OXCmdResponse& rsp);
 
     void groupCreate(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& cn,
@@ -102,11 +103,11 @@ public:
     void groupDelete(const ZUTF8String_6_0& groupid, std::uint32_t registry, OXCmdResponse& rsp);
     void groupShow(const ZUTF8String_6_0& groupid, RVObject& group, OXCmdResponse& rsp);
     void groupShowDn(const ZUTF8String_6_0& dn, RVObject& group, OXCmdResponse& rsp);
-    void groupList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& groupids,
+    void groupList(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& groupids,
                    OXCmdResponse& rsp);
-    void groupListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, ZArrayList_6_0& dns,
+    void groupListDn(const ZUTF8String_6_0& pattern, std::uint32_t maxreturn, TextListSink& dns,
                      OXCmdResponse& rsp);
-    void groupShowMemb(const ZUTF8String_6_0& groupid, ZArrayList_6_0& userids, OXCmdResponse& rsp);
+    void groupShowMemb(const ZUTF8String_6_0& groupid, TextListSink& userids, OXCmdResponse& rsp);
 
     // Account and password policy: one generic set and get over the kinds of
     // commands/policy_values.h. userid empty: the global policy; otherwise that user's value.
@@ -152,9 +153,10 @@ public:
     void policyGetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
 
 protected:
-    // Sends cmd and reads the reply's string array that the catalogue names for cmd's code into
-    // list (cleared before sending).
-    void exchangeList(NamesCmd& cmd, ZArrayList_6_0& list, OXCmdResponse& rsp);
+    // Sends cmd and offers texts the reply's string array that the catalogue names for cmd's code
+    // (nothing when the reply is not ok), read straight from the reply's bytes where the protocol
+    // carries them.
+    void exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResponse& rsp);
 
 public:
     // ===== End of directory commands =========================================================
@@ -186,7 +188,7 @@ public:
     void actionCreate(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
                       const ZUTF8String_6_0& actiontype, OXCmdResponse& rsp);
     void actionDelete(const ZUTF8String_6_0& actionid, OXCmdResponse& rsp);
-    void actionGroupList(ZArrayList_6_0& groups, OXCmdResponse& rsp);
+    void actionGroupList(TextListSink& groups, OXCmdResponse& rsp);
     void actionGroupCreate(const ZUTF8String_6_0& groupname, OXCmdResponse& rsp);
     void actionGroupDelete(const ZUTF8String_6_0& groupname, OXCmdResponse& rsp);
     // An empty groupname asks for the group "primary".
@@ -197,10 +199,10 @@ public:
 
     void popCreate(const ZUTF8String_6_0& popid, OXCmdResponse& rsp);
     void popDelete(const ZUTF8String_6_0& popid, OXCmdResponse& rsp);
-    void popList(ZArrayList_6_0& popids, OXCmdResponse& rsp);
+    void popList(TextListSink& popids, OXCmdResponse& rsp);
     void popAttach(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& objectid, OXCmdResponse& rsp);
     void popDetach(const ZUTF8String_6_0& objectid, OXCmdResponse& rsp);
-    void popFind(const ZUTF8String_6_0& popid, ZArrayList_6_0& objectids, OXCmdResponse& rsp);
+    void popFind(const ZUTF8String_6_0& popid, TextListSink& objectids, OXCmdResponse& rsp);
     // record: the whole POP record as read by popShow (and changed by the caller).
     void popModify(const ZUTF8String_6_0& popid, const RVObject& record, OXCmdResponse& rsp);
     void popShow(const ZUTF8String_6_0& popid, RVObject& pop, OXCmdResponse& rsp);
@@ -209,9 +211,9 @@ public:
     void popModDelAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
                           OXCmdResponse& rsp);
-    void popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, ZArrayList_6_0& values,
+    void popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, TextListSink& values,
                      OXCmdResponse& rsp);
-    void popListAttr(const ZUTF8String_6_0& popid, ZArrayList_6_0& names, OXCmdResponse& rsp);
+    void popListAttr(const ZUTF8String_6_0& popid, TextListSink& names, OXCmdResponse& rsp);
     void popShowAttrs(const ZUTF8String_6_0& popid, RVObject& attrs, OXCmdResponse& rsp);
 
     // description and reason are left out when empty.
@@ -222,10 +224,10 @@ public:
     void authzruleModFailreason(const ZUTF8String_6_0& name, const ZUTF8String_6_0& reason, OXCmdResponse& rsp);
     void authzruleModDesc(const ZUTF8String_6_0& name, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
     void authzruleShow(const ZUTF8String_6_0& name, RVObject& rule, OXCmdResponse& rsp);
-    void authzruleList(ZArrayList_6_0& names, OXCmdResponse& rsp);
+    void authzruleList(TextListSink& names, OXCmdResponse& rsp);
     void objectAuthzruleAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void objectAuthzruleDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
-    void authzruleFind(const ZUTF8String_6_0& name, ZArrayList_6_0& objids, OXCmdResponse& rsp);
+    void authzruleFind(const ZUTF8String_6_0& name, TextListSink& objids, OXCmdResponse& rsp);
 
     // ----- Object spaces, protected objects and access checks (commands/objects.cpp) -----
     // indata/outdata are authorization attribute-list handles (NULL: none). An output list is
@@ -234,7 +236,7 @@ public:
     void objSpaceCreate(const ZUTF8String_6_0& objid, std::uint32_t type, const ZUTF8String_6_0& description,
                         OXCmdResponse& rsp);
     void objSpaceDelete(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
-    void objSpaceList(ZArrayList_6_0& objids, OXCmdResponse& rsp);
+    void objSpaceList(TextListSink& objids, OXCmdResponse& rsp);
     void objectCreate(const ZUTF8String_6_0& objid, std::uint32_t type, const ZUTF8String_6_0& description,
                       std::uint32_t policyAttachable, OXCmdResponse& rsp);
     void objectDelete(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
@@ -247,9 +249,9 @@ public:
     void objectModDelAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void objectModDelAttrval(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name,
                              const ZUTF8String_6_0& value, OXCmdResponse& rsp);
-    void objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, ZArrayList_6_0& values,
+    void objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, TextListSink& values,
                         OXCmdResponse& rsp);
-    void objectListAttr(const ZUTF8String_6_0& objid, ZArrayList_6_0& names, OXCmdResponse& rsp);
+    void objectListAttr(const ZUTF8String_6_0& objid, TextListSink& names, OXCmdResponse& rsp);
     // The same commands as aclAttach and aclDetach, with the reply assigned to rsp.
     void objectACLAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp);
     void objectACLDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
@@ -295,7 +297,7 @@ public:
     // resourcetype goes as "Web Resource".
     void resourceCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
     void resourceDelete(const ZUTF8String_6_0& resourceid, OXCmdResponse& rsp);
-    void resourceList(ZArrayList_6_0& resourceids, OXCmdResponse& rsp);
+    void resourceList(TextListSink& resourceids, OXCmdResponse& rsp);
     void resourceShow(const ZUTF8String_6_0& resourceid, RVObject& resource, OXCmdResponse& rsp);
     // type: the credential's type text ("Web Resource" or "Resource Group").
     void resourceCredCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& resourceuserid,
@@ -318,14 +320,14 @@ public:
                                    OXCmdResponse& rsp);
     void resourceGroupModifyRemoveRes(const ZUTF8String_6_0& groupid, const ZUTF8String_6_0& resourceid,
                                       OXCmdResponse& rsp);
-    void resourceGroupList(ZArrayList_6_0& groupids, OXCmdResponse& rsp);
+    void resourceGroupList(TextListSink& groupids, OXCmdResponse& rsp);
     void resourceGroupShow(const ZUTF8String_6_0& groupid, RVObject& group, OXCmdResponse& rsp);
 
     void serverShow(const ZUTF8String_6_0& serverid, RVObject& server, OXCmdResponse& rsp);
     void serverRestore(OXCmdResponse& rsp, const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
                        const ZUTF8String_6_0& userid, const ZUTF8String_6_0& host, std::uint32_t port,
                        std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
-    void serverList(ZArrayList_6_0& serverids, OXCmdResponse& rsp);
+    void serverList(TextListSink& serverids, OXCmdResponse& rsp);
 
     // Application server configuration (commands/server_config.cpp): the reply is returned, its
     // payload in out (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
@@ -381,7 +383,7 @@ public:
     void domainDelete(const ZUTF8String_6_0& name, std::uint32_t registry, OXCmdResponse& rsp);
     void domainModDesc(const ZUTF8String_6_0& name, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
     void domainShow(const ZUTF8String_6_0& name, RVObject& domain, OXCmdResponse& rsp);
-    void domainList(ZArrayList_6_0& names, OXCmdResponse& rsp);
+    void domainList(TextListSink& names, OXCmdResponse& rsp);
 
     // ===== End of single sign-on, server and domain commands ==================================
 

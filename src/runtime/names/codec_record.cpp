@@ -355,6 +355,16 @@ bool readAttributeHead(wire::Reader& r, AttributeHead& out) {
 
 bool readList(wire::Reader& r, AznAttrList& out) { return detail::readList(r, out); }
 
+void otherShape(wire::Reader& r, bool& other) {
+    other = true;
+    r.fail(wire::kInvalid);
+}
+
+bool noScopes(wire::Reader& r, bool& other) {
+    if (r.u32() != 0 && r.ok()) otherShape(r, other);
+    return r.ok();
+}
+
 std::string_view skipList(wire::Reader& r) {
     const std::uint8_t* start = r.position();
     if (!detail::walkList(r, [](std::string_view, std::uint32_t, std::uint32_t) {},

@@ -56,6 +56,15 @@ bool readList(wire::Reader& r, AznAttrList& out);
 // on failure).
 std::string_view skipList(wire::Reader& r);
 
+// What a reader of one payload shape made of a message: read; valid, but of another shape (read
+// it as records instead); or not valid at all.
+enum class ReplyShape { Read, Other, Invalid };
+// Stops r on a message that is valid but not of the shape its reader takes; other is how the
+// caller tells this from a fault.
+void otherShape(wire::Reader& r, bool& other);
+// A record that ends here, with no scopes: true, or r stopped as above.
+bool noScopes(wire::Reader& r, bool& other);
+
 // The header checks of the record decoder, then payload reads the body from the payload record
 // on and must take all of it. 0, or the first failure.
 std::uint32_t readCommand(const std::uint8_t* data, std::size_t size, std::uint32_t& code,

@@ -1,3 +1,4 @@
+#include "adminapi/protocol/text_list.h"
 #include "runtime/azn/attrlist.h"
 #include "support/stub_server.h"
 #include "unit/frame/trace_capture.h"
@@ -281,12 +282,14 @@ TEST(Servers, CommandMethodsWithoutAnOperationBuildTheirRequests) {
     listed.addStringValue("serverid", "web01");
     listed.addStringValue("serverid", "web02");
     server.replyOk(listed);
-    server.protocol->serverList(ids, rsp);
+    ZArrayListSink sink(ids);
+    server.protocol->serverList(sink, rsp);
     EXPECT_EQ(server.lastCode(), 13203u);
     EXPECT_EQ(server.lastPayload(), "");
     ASSERT_EQ(ids.size(), 2u);
     server.replyFailure(kRefused);
-    server.protocol->serverList(ids, rsp);
+    ZArrayListSink again(ids);
+    server.protocol->serverList(again, rsp);
     EXPECT_EQ(ids.size(), 0u) << "cleared before sending, filled only from an ok reply";
 }
 

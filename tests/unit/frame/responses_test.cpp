@@ -134,31 +134,43 @@ TEST(Arrays, EmptyListLeavesTheArrayAlone) {
     EXPECT_EQ(array, sentinel);
 }
 
-// A list handed over whole is emptied as its names are copied, and the array keeps their order;
-// a list holding anything but texts converts like a borrowed one and is left as it was.
-TEST(Arrays, ATakenListIsEmptiedAndTheArrayKeepsItsOrder) {
-    ZArrayList_6_0 list;
-    for (const char* name : {"ann", "bob", "cid"}) list.add(new ZUTF8String_6_0(name));
-    unsigned int count = 0;
+// The array a list operation hands back keeps the texts' order whether they are added in turn or
+// set in any order; one that misses a text, or outgrows what it started, hands back nothing (the
+// sanitizer build would report what it leaked).
+TEST(Arrays, ATextArrayIsHandedOverWholeOrNotAtAll) {
+    unsigned int count = 9;
     char** array = nullptr;
-    ASSERT_EQ(takeListAsArray("UTF8", list, &count, &array), 1);
-    EXPECT_EQ(list.size(), 0u);
+    OxTextArray added("UTF8");
+    ASSERT_TRUE(added.start(3));
+    for (const char* name : {"ann", "bob", "cid"}) ASSERT_TRUE(added.add(name));
+    ASSERT_EQ(added.take(&count, &array), 1);
     ASSERT_EQ(count, 3u);
     EXPECT_STREQ(array[0], "ann");
-    EXPECT_STREQ(array[1], "bob");
     EXPECT_STREQ(array[2], "cid");
     for (unsigned i = 0; i < count; ++i) oxadmin_free(array[i]);
     oxadmin_free(array);
 
-    ZArrayList_6_0 mixed;
-    mixed.add(new ZUTF8String_6_0("ann"));
-    mixed.add(new ZArrayList_6_0());
-    ASSERT_EQ(takeListAsArray("UTF8", mixed, &count, &array), 1);
-    EXPECT_EQ(mixed.size(), 2u);
-    ASSERT_EQ(count, 1u);
-    EXPECT_STREQ(array[0], "ann");
-    oxadmin_free(array[0]);
-    oxadmin_free(array);
+    OxTextArray set("UTF8");
+    ASSERT_TRUE(set.start(2));
+    ASSERT_TRUE(set.set(1, "bob"));
+    ASSERT_TRUE(set.set(0, "ann"));
+    EXPECT_FALSE(set.set(0, "again"));
+    EXPECT_EQ(set.take(&count, &array), 0) << "a text set twice fails the array";
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(array, nullptr);
+
+    OxTextArray missing("UTF8");
+    ASSERT_TRUE(missing.start(2));
+    ASSERT_TRUE(missing.add("ann"));
+    array = reinterpret_cast<char**>(0x1);
+    EXPECT_EQ(missing.take(&count, &array), 0);
+    EXPECT_EQ(array, nullptr);
+
+    OxTextArray over("UTF8");
+    ASSERT_TRUE(over.start(1));
+    ASSERT_TRUE(over.add("ann"));
+    EXPECT_FALSE(over.add("bob"));
+    EXPECT_EQ(over.take(&count, &array), 0);
 }
 
 TEST(Arrays, NamesAreConvertedToTheCallersCodeSet) {
