@@ -48,6 +48,9 @@ constexpr int kTickMs = 100;
 constexpr std::size_t kFirstAhead = 16 * 1024, kChunk = 256 * 1024;
 // Buffers up to this size stay with a connection between commands; larger ones are freed.
 constexpr std::size_t kKeptBuffer = 64 * 1024;
+// Commands a thread answers on one connection before it lets the others that are ready go first:
+// a client that always has its next command queued must not keep a thread to itself.
+constexpr unsigned kAnswersPerTurn = 16;
 // After this many connections have closed, freed memory is returned to the system.
 constexpr std::size_t kTrimAfterClosed = 256;
 // epoll keys that are not connections.
@@ -96,6 +99,7 @@ struct Connection {
     std::unique_ptr<FrameSession> session;  // from the handshake on
     bool wasBound = false;
     bool busy = false;  // a thread holds it (under the server's mutex)
+    unsigned answeredThisTurn = 0;  // since a thread took it from epoll
 };
 
 }  // namespace
@@ -136,7 +140,7 @@ struct MTSServer::Impl {
     void serve();
     void accept();
     Next advance(Connection& c);
-    Next answer(Connection& c);
+    void answer(Connection& c);
     void release(Connection& c, Next next);
     std::unique_ptr<Connection> take(Connection& c);
     void arm(int fd, std::uint64_t key, std::uint32_t events);
@@ -267,9 +271,9 @@ void MTSServer::Impl::waitingForFrame(Connection& c) {
     c.deadline = c.session && c.session->bound() ? Clock::now() + seconds(config.readTimeoutSec, 300) : c.bindBy;
 }
 
-// The thread that read the command runs it and writes the answer: no hand-off between threads
-// on the way of a command.
-MTSServer::Impl::Next MTSServer::Impl::answer(Connection& c) {
+// The thread that read the command runs it and then writes the answer (the state it leaves the
+// connection in): no hand-off between threads on the way of a command.
+void MTSServer::Impl::answer(Connection& c) {
     {
         oxsvc::CoreGate::Passage computing(*gate);
         c.answer = c.session->answer(c.frame);
@@ -282,7 +286,6 @@ MTSServer::Impl::Next MTSServer::Impl::answer(Connection& c) {
     c.sent = 0;
     c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
     if (stopping.load(std::memory_order_acquire)) c.answer.close = true;  // answered, then closed
-    return advance(c);
 }
 
 MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
@@ -342,7 +345,10 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
             continue;
         }
         case State::Body: {
-            if (c.bodyGot == c.bodyLength) return answer(c);
+            if (c.bodyGot == c.bodyLength) {
+                answer(c);  // and on to writing it, in this loop: a run of commands never deepens the stack
+                continue;
+            }
             // The buffer runs ahead of what arrived by one TLS record at first, then by as much as
             // arrived (up to a chunk), and never past the body.
             const std::size_t ahead = std::max(kFirstAhead, std::min(c.bodyGot, kChunk));
@@ -362,6 +368,9 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
                     continue;
                 }
                 waitingForFrame(c);
+                // Its turn is over: back into epoll behind the others that are ready (writable
+                // at once, so it is not left waiting for bytes already read into the channel).
+                if (++c.answeredThisTurn >= kAnswersPerTurn) return {false, EPOLLIN | EPOLLOUT};
                 // Read on at once: a client that sent its next command while this one was
                 // answered is served by this thread, without a wake-up through epoll of another
                 // (which costs more than a read that finds nothing).
@@ -485,6 +494,7 @@ void MTSServer::Impl::serve() {
                 if (it == connections.end() || it->second->busy) continue;  // gone, or a tick holds it
                 c = it->second.get();
                 c->busy = true;
+                c->answeredThisTurn = 0;
             }
             release(*c, advance(*c));
         }

@@ -1,6 +1,8 @@
+#include "runtime/mts/frame.h"
 #include "runtime/mts/frame_io.h"
 #include "runtime/mts/sockets.h"
 #include "runtime/mts/status.h"
+#include "runtime/mts/tls_channel.h"
 #include "runtime/mts/tls_context.h"
 #include "unit/mts/transport_support.h"
 
@@ -314,6 +316,58 @@ TEST(TransportFailures, IdleAndHalfOpenConnectionsHoldNoWorker) {
     EXPECT_EQ(call(*late, "hello", reply), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(call(*idle, "still", reply), 0u);
+}
+
+// Clients that always have their next commands queued: the server answers thousands in a row on
+// one connection without its stack growing with them (it used to, until it crashed), and serves
+// such connections in turns, so that a new client still connects, binds and calls at once.
+TEST(TransportFailures, ClientsThatNeverPauseDoNotKeepTheThreads) {
+    MTSServerConfig config = serverConfig();
+    config.workerThreads = 1;  // 8 threads
+    RunningServer server(config);
+    ASSERT_EQ(server.start(), 0u);
+    oxmts::SslCtxPtr ctx;
+    ASSERT_EQ(oxmts::loadTlsContext(pki().client, "", oxmts::TlsRole::Client, ctx), 0u);
+
+    // Each sends its commands (answered "not bound") in batches, the next batch always out before
+    // the answers to the last are read.
+    constexpr int kGreedy = 8, kBatch = 1024;
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> greedy;
+    for (int g = 0; g < kGreedy; ++g)
+        greedy.emplace_back([&] {
+            int fd = -1;
+            if (oxmts::connectTcp("127.0.0.1", server.port(), 2000, fd) != 0) return;
+            oxmts::TlsChannel tls(fd, ctx.get(), 5000);
+            if (tls.connect("127.0.0.1") != 0) return;
+            const std::string request = "x";
+            std::vector<std::uint8_t> batch;
+            for (int i = 0; i < kBatch; ++i) {
+                const std::vector<std::uint8_t> frame = oxmts::encodeCall(
+                    MTSBufferID(517, 1536, 0), reinterpret_cast<const std::uint8_t*>(request.data()), request.size());
+                batch.insert(batch.end(), frame.begin(), frame.end());
+            }
+            if (tls.write(batch.data(), batch.size()) != 0) return;
+            ++running;
+            oxmts::Frame answer;
+            while (!stop) {
+                if (tls.write(batch.data(), batch.size()) != 0) return;
+                for (int i = 0; i < kBatch; ++i)
+                    if (oxmts::readFrame(tls, 1 << 20, answer) != 0) return;
+            }
+        });
+    while (running < kGreedy) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(200ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto late = makeClient(clientEnv(), server.port());
+    EXPECT_EQ(late->bindToServer(), 0u);
+    std::string reply;
+    EXPECT_EQ(call(*late, "hello", reply), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    stop = true;
+    for (auto& t : greedy) t.join();
 }
 
 // Deadlines count from the start of a phase and do not restart with each byte: a handshake that
