@@ -1,11 +1,18 @@
 // Command, reply and record decoding of arbitrary bytes. Whatever decodes must encode back to the
-// very same bytes (the encoding is canonical) and decode again to an equal value.
+// very same bytes (the encoding is canonical) and decode again to an equal value. The readers
+// that take replies straight from their bytes (a name list, an access batch) must agree with the
+// record decoder: what they read, it reads alike, and what they call invalid, it refuses (another
+// shape is left to it to read or refuse).
+#include "adminapi/commands/access_batch.h"
+#include "adminapi/commands/catalog_names.h"
+#include "adminapi/commands/list_reply.h"
 #include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +43,68 @@ void roundTrip(const std::uint8_t* data, std::size_t size, Same same) {
     check(same(first, second));
 }
 
+struct Texts final : TextListSink {
+    std::vector<std::string> texts;
+    bool start(std::size_t) override {
+        texts.clear();
+        return true;
+    }
+    bool add(std::string_view text) override {
+        texts.emplace_back(text);
+        return true;
+    }
+};
+
+bool sameMessages(const OXCmdResponse& a, const OXCmdResponse& b) {
+    if (a.isOk() != b.isOk() || a.getMsgCount() != b.getMsgCount()) return false;
+    for (std::size_t i = 0; i < a.getMsgCount(); ++i) {
+        const OXMessage* x = a.getMsg(i);
+        const OXMessage* y = b.getMsg(i);
+        if (!x || !y || x->getStatus() != y->getStatus()) return false;
+    }
+    return true;
+}
+
+void streamingAgrees(const std::uint8_t* data, std::size_t size) {
+    NamesResponse record;
+    std::uint32_t status = 0;
+    const bool decodes = record.decode(data, size, status);
+
+    OXCmdResponse rsp;
+    Texts texts;
+    switch (oxlist::decodeReply(data, size, "userid", rsp, texts, status)) {
+        case names_codec::ReplyShape::Read: {
+            check(decodes && sameMessages(rsp, record));
+            const std::size_t n = record.payload().length("userid");
+            check(texts.texts.size() == (record.isOk() ? n : 0));
+            for (std::size_t i = 0; i < texts.texts.size(); ++i)
+                check(texts.texts[i] == record.payload().getStringValue("userid", i).str());
+            break;
+        }
+        case names_codec::ReplyShape::Other: break;
+        case names_codec::ReplyShape::Invalid: check(!decodes && status != 0); break;
+    }
+
+    std::vector<oxaccess::Result> results;
+    switch (oxaccess::decodeReply(data, size, rsp, results, status)) {
+        case names_codec::ReplyShape::Read: {
+            check(decodes && record.isOk() && sameMessages(rsp, record));
+            check(results.size() == record.payload().length(oxattr::kAccessObject));
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                RVObject one;
+                check(record.payload().objectValue(oxattr::kAccessObject, one, i));
+                check(results[i].status == one.integerValue(oxattr::kObjStatus));
+                check(results[i].outcome == one.integerValue(oxattr::kObjAuthzOutcome));
+                AznAttrList info;
+                check(one.attrListValue(oxattr::kObjPermInfo, info) && info == *results[i].permInfo);
+            }
+            break;
+        }
+        case names_codec::ReplyShape::Other: break;
+        case names_codec::ReplyShape::Invalid: check(!decodes && status != 0); break;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return a.getCode() == b.getCode() && a.payload().equals(b.payload());
     });
     roundTrip<NamesResponse>(data, size, [](const NamesResponse& a, const NamesResponse& b) { return a.equals(b); });
+    streamingAgrees(data, size);
 
     RVObject record;
     std::uint32_t status = names_codec::decodeObject(data, size, record);

@@ -31,6 +31,7 @@ ReplyShape decodeReply(const std::uint8_t* data, std::size_t size, std::string_v
         return ReplyShape::Other;
     }
     if (status != 0) return ReplyShape::Invalid;
+    if (!msgs.isOk()) texts.start(0);  // a refusal gives no names, whatever its payload holds
     rsp = msgs;
     return ReplyShape::Read;
 }
