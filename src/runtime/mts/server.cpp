@@ -50,7 +50,7 @@ constexpr std::size_t kFirstAhead = 16 * 1024, kChunk = 256 * 1024;
 constexpr std::size_t kKeptBuffer = 64 * 1024;
 // Commands a thread answers on one connection before it lets the others that are ready go first:
 // a client that always has its next command queued must not keep a thread to itself.
-constexpr unsigned kAnswersPerTurn = 16;
+constexpr unsigned kAnswersPerTurn = 128;
 // After this many connections have closed, freed memory is returned to the system.
 constexpr std::size_t kTrimAfterClosed = 256;
 // epoll keys that are not connections.
