@@ -1,8 +1,8 @@
 // Command, reply and record decoding of arbitrary bytes. Whatever decodes must encode back to the
 // very same bytes (the encoding is canonical) and decode again to an equal value. The readers
-// that take replies straight from their bytes (a name list, an access batch) must agree with the
-// record decoder: what they read, it reads alike, and what they call invalid, it refuses (another
-// shape is left to it to read or refuse).
+// that take messages straight from their bytes (oxmgrd's access batch command; the library's name
+// list and access batch replies) must agree with the record decoder: what they read, it reads
+// alike, and what they call invalid, it refuses (another shape is left to it to read or refuse).
 #include "adminapi/commands/access_batch.h"
 #include "adminapi/commands/catalog_names.h"
 #include "adminapi/commands/list_reply.h"
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,34 @@ bool sameMessages(const OXCmdResponse& a, const OXCmdResponse& b) {
     return true;
 }
 
+// The text of a request record's attribute as the server's record form reads it: the first
+// value, or nothing.
+std::string firstText(const RVObject& r, const char* name) {
+    return r.length(name) > 0 ? r.getStringValue(name).str() : std::string();
+}
+
+void commandAgrees(const std::uint8_t* data, std::size_t size) {
+    std::vector<oxaccess::Request> requests;
+    std::deque<AznAttrList> contexts;
+    if (!oxaccess::decodeRequest(data, size, requests, contexts)) return;
+    NamesCmd record;
+    std::uint32_t status = 0;
+    check(record.decode(data, size, status) && record.getCode() == oxcmd::kObjectAccess);
+    check(requests.size() == record.payload().length(oxattr::kAccessObject));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        RVObject one;
+        check(record.payload().objectValue(oxattr::kAccessObject, one, i));
+        check(requests[i].object == firstText(one, oxattr::kObjResource));
+        check(requests[i].permission == firstText(one, oxattr::kObjAccessPerm));
+        AznAttrList context;
+        const bool hasContext = one.attrListValue(oxattr::kObjAppContext, context);
+        check(hasContext == (requests[i].context != nullptr));
+        if (hasContext) check(context == *requests[i].context);
+    }
+}
+
 void streamingAgrees(const std::uint8_t* data, std::size_t size) {
+    commandAgrees(data, size);
     NamesResponse record;
     std::uint32_t status = 0;
     const bool decodes = record.decode(data, size, status);
