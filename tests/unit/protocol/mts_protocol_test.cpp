@@ -178,8 +178,11 @@ TEST(BaseProtocol, PluginStatusIsAppendedToTheReply) {
     reply.payload().addIntegerValue(name.c_str(), 0x1234u);
     commandProtocol::checkAZNAdminSvcStatus("objoutdata", reply);
     ASSERT_EQ(reply.getMsgCount(), 2u);
-    EXPECT_EQ(reply.getMsg(0)->getStatus(), 0x14C011CEu);
-    EXPECT_EQ(reply.getMsg(1)->getStatus(), 0x1234u);
+    const OXMessage* plugin = reply.getMsg(0);
+    const OXMessage* cause = reply.getMsg(1);
+    ASSERT_TRUE(plugin && cause);
+    EXPECT_EQ(plugin->getStatus(), 0x14C011CEu);
+    EXPECT_EQ(cause->getStatus(), 0x1234u);
     NamesResponse clean;
     commandProtocol::checkAZNAdminSvcStatus("objoutdata", clean);
     EXPECT_TRUE(clean.isOk());
