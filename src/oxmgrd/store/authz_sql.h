@@ -156,8 +156,7 @@ template <class Db>
 std::optional<std::int64_t> findAction(Db& db, std::int64_t groupRef, const std::string& letter) {
     auto q = db.prepare("SELECT id FROM actions WHERE group_ref = $1 AND letter = $2");
     q.bind(1, groupRef).bind(2, letter);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return firstId(q);
 }
 
 template <class Db>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ std::vector<std::string> column(Statement& q) {
 template <class Statement>
 std::uint32_t u32(Statement& q, int col) {
     return static_cast<std::uint32_t>(q.integer(col));
+}
+
+// The first column of the first row as an id, when there is a row.
+template <class Statement>
+std::optional<std::int64_t> firstId(Statement& q) {
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
 }
 
 inline std::int64_t i64(std::uint32_t v) { return static_cast<std::int64_t>(v); }

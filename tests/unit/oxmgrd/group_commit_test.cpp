@@ -12,6 +12,13 @@
 
 namespace {
 
+// Writer i's group (appended rather than summed: GCC 12 misreads a literal plus a string at -O3).
+std::string writerGroup(int i) {
+    std::string name = "g";
+    name += std::to_string(i);
+    return name;
+}
+
 using oxmgrd::GroupCommit;
 
 class GroupCommitTest : public oxmgrd_test::StoreFixture {
@@ -63,7 +70,7 @@ TEST_F(GroupCommitTest, WritesArrivingTogetherShareOneSyncedCommit) {
                     firstHeld = true;
                     if (!waitForQueue(commits, kWriters - 1)) return false;
                 }
-                return on.addGroup(group("g" + std::to_string(i))).has_value();
+                return on.addGroup(group(writerGroup(i))).has_value();
             };
             std::string error;
             outcomes[static_cast<std::size_t>(i)] = commits.run(*own, write, error);
@@ -72,7 +79,7 @@ TEST_F(GroupCommitTest, WritesArrivingTogetherShareOneSyncedCommit) {
 
     for (int i = 0; i < kWriters; ++i) {
         EXPECT_EQ(outcomes[static_cast<std::size_t>(i)], GroupCommit::Outcome::Kept) << i;
-        EXPECT_TRUE(groupExists("g" + std::to_string(i))) << i;
+        EXPECT_TRUE(groupExists(writerGroup(i))) << i;
     }
     const GroupCommit::Counts after = GroupCommit::counts();
     EXPECT_EQ(after.writes - before.writes, static_cast<std::uint64_t>(kWriters));

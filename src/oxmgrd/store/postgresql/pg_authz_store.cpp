@@ -19,13 +19,9 @@ std::optional<std::int64_t> insertUnlessTaken(PgStatement& insert) {
 }
 
 using sql::column;
+using sql::firstId;
 using sql::i64;
 using sql::u32;
-
-std::optional<std::int64_t> firstId(PgStatement& q) {
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
-}
 
 // The statements of one extended-attribute table.
 struct AttributeSql {

@@ -13,8 +13,7 @@ using sql::column;
 std::optional<std::int64_t> PgStore::findUserRegistryEntry(const std::string& dn) {
     PgStatement q = db_.prepare("SELECT id FROM principals WHERE ox_fold(dn) = ox_fold($1) AND is_user = 0");
     q.bind(1, dn);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return sql::firstId(q);
 }
 
 // As on SQLite: names compared and ordered by their ASCII-folded bytes (ox_fold, COLLATE "C"),
@@ -51,8 +50,7 @@ std::optional<Group> PgStore::findGroupByDn(const std::string& dn) {
 std::optional<std::int64_t> PgStore::findGroupRegistryEntry(const std::string& dn) {
     PgStatement q = db_.prepare("SELECT id FROM groups WHERE ox_fold(dn) = ox_fold($1) AND is_group = 0");
     q.bind(1, dn);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return sql::firstId(q);
 }
 
 std::vector<std::string> PgStore::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,

@@ -1,7 +1,6 @@
 // The management store's list of secure domains.
 #include "oxmgrd/store/postgresql/pg_store.h"
 
-
 namespace oxmgrd::postgresql {
 
 std::optional<std::int64_t> PgStore::addDomain(const SecureDomain& domain) {

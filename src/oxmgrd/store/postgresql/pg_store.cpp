@@ -78,8 +78,7 @@ std::optional<std::int64_t> PgStore::addPrincipal(const NewPrincipal& p) {
 std::optional<std::int64_t> PgStore::findGroup(const std::string& groupId) {
     PgStatement q = db_.prepare("SELECT id FROM groups WHERE ox_fold(group_id) = ox_fold($1) AND is_group = 1");
     q.bind(1, groupId);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return sql::firstId(q);
 }
 
 std::optional<std::int64_t> PgStore::addGroup(const NewGroup& g) {

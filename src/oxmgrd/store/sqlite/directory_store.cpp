@@ -13,8 +13,7 @@ using sql::column;
 std::optional<std::int64_t> SqliteStore::findUserRegistryEntry(const std::string& dn) {
     Statement q = db_.prepare("SELECT id FROM principals WHERE dn = ?1 AND is_user = 0");
     q.bind(1, dn);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return sql::firstId(q);
 }
 
 // The comparison with ?3 uses the column's collation (NOCASE), the order of ORDER BY.
@@ -49,8 +48,7 @@ std::optional<Group> SqliteStore::findGroupByDn(const std::string& dn) {
 std::optional<std::int64_t> SqliteStore::findGroupRegistryEntry(const std::string& dn) {
     Statement q = db_.prepare("SELECT id FROM groups WHERE dn = ?1 AND is_group = 0");
     q.bind(1, dn);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return sql::firstId(q);
 }
 
 std::vector<std::string> SqliteStore::listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,

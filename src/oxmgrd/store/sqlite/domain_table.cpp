@@ -1,7 +1,6 @@
 // The management store's list of secure domains (schema version 6).
 #include "oxmgrd/store/sqlite/sqlite_store.h"
 
-
 namespace oxmgrd::sqlite {
 
 std::optional<std::int64_t> SqliteStore::addDomain(const SecureDomain& domain) {

@@ -75,8 +75,7 @@ std::optional<std::int64_t> SqliteStore::addPrincipal(const NewPrincipal& p) {
 std::optional<std::int64_t> SqliteStore::findGroup(const std::string& groupId) {
     Statement q = db_.prepare("SELECT id FROM groups WHERE group_id = ?1 AND is_group = 1");
     q.bind(1, groupId);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    return sql::firstId(q);
 }
 
 std::optional<std::int64_t> SqliteStore::addGroup(const NewGroup& g) {
