@@ -21,8 +21,8 @@ std::atomic<long long> live{0}, peak{0};
 
 void added(void* p) {
     if (!p || !counting.load(std::memory_order_relaxed)) return;
-    const long long now = live.fetch_add(static_cast<long long>(::malloc_usable_size(p))) +
-                          static_cast<long long>(::malloc_usable_size(p));
+    const auto size = static_cast<long long>(::malloc_usable_size(p));
+    const long long now = live.fetch_add(size) + size;
     long long seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {
     }

@@ -6,8 +6,8 @@
 #include "adminapi/commands/access_batch.h"
 #include "adminapi/commands/catalog.h"
 #include "adminapi/protocol/command_protocol.h"
+#include "adminapi/protocol/encoded_reply.h"
 #include "runtime/azn/attrlist.h"
-#include "runtime/names/codec.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -117,22 +117,12 @@ bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids
     std::vector<std::uint8_t> answer;
     std::uint32_t status = ctx->protocol->objectMultiAccessEncoded(requests, answer);
     if (status == OX_STATUS_NOT_SUPPORTED) return false;
-    if (status == 0) {
-        switch (oxaccess::decodeReply(answer.data(), answer.size(), reply, results, status)) {
-            case oxaccess::ReplyShape::Read: return true;
-            case oxaccess::ReplyShape::Invalid: break;
-            case oxaccess::ReplyShape::Other: {
-                RVObject payload;
-                status = names_codec::decodeResponse(answer.data(), answer.size(), reply, payload);
-                if (status == 0 && reply.isOk()) results = resultsOf(payload);
-                break;
-            }
-        }
-    }
-    if (status != 0) {
-        reply = OXCmdResponse();
-        reply.addMsg(status);
-    }
+    oxReadEncodedReply(
+        status, answer, reply,
+        [&](const std::uint8_t* data, std::size_t size, OXCmdResponse& rsp, std::uint32_t& readStatus) {
+            return oxaccess::decodeReply(data, size, rsp, results, readStatus);
+        },
+        [&](const RVObject& payload) { results = resultsOf(payload); });
     return true;
 }
 

@@ -2,9 +2,9 @@
 
 #include "adminapi/commands/catalog.h"
 #include "adminapi/commands/list_reply.h"
+#include "adminapi/protocol/encoded_reply.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/dumps.h"
-#include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "runtime/names/rvobject_impl.h"
@@ -130,22 +130,12 @@ void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResp
     }
     // Where the protocol carries bytes, the texts go from the reply's bytes to the sink.
     if (attribute && (status = sendEncoded(cmd.getCode(), request, answer)) != OX_STATUS_NOT_SUPPORTED) {
-        if (status == 0) {
-            switch (oxlist::decodeReply(answer.data(), answer.size(), attribute, rsp, texts, status)) {
-                case names_codec::ReplyShape::Read: return;
-                case names_codec::ReplyShape::Invalid: break;
-                case names_codec::ReplyShape::Other: {
-                    RVObject payload;
-                    status = names_codec::decodeResponse(answer.data(), answer.size(), rsp, payload);
-                    if (status == 0 && rsp.isOk()) offerTexts(payload, attribute, texts);
-                    break;
-                }
-            }
-        }
-        if (status != 0) {
-            rsp = OXCmdResponse();
-            rsp.addMsg(status);
-        }
+        oxReadEncodedReply(
+            status, answer, rsp,
+            [&](const std::uint8_t* data, std::size_t size, OXCmdResponse& reply, std::uint32_t& readStatus) {
+                return oxlist::decodeReply(data, size, attribute, reply, texts, readStatus);
+            },
+            [&](const RVObject& payload) { offerTexts(payload, attribute, texts); });
         return;
     }
     RVObject payload;
