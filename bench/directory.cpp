@@ -5,15 +5,19 @@
 //   BM_GroupAddRemove   oxadmin_group_addmembers + removemembers (two durable writes)
 //   BM_UserCreate       oxadmin_user_create2 (includes the server's slow password hash)
 //   BM_Login            an administrator's login and logout (TLS handshake, bind, password hash)
-//   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the names' size and the
-//                       client's peak growth during the call: resident (VmHWM, reset before it)
-//                       and heap (the bytes malloc handed out, net of those freed)
+//   BM_UserList10000    oxadmin_user_list of 10,000 users; reports the names' size, the reply's
+//                       size and the client's peak growth during the call: resident (VmHWM,
+//                       reset before it) and heap (the bytes malloc handed out, net of those freed)
+//   BM_UserList100000   the same for 100,000 users (added when it first runs)
 // Run under `taskset -c 0` and without it to see both placements; with OXADMIN_TEST_STORE=postgresql
 // the server's store is a database of a private PostgreSQL cluster (as in the integration suite).
 #include "api_support.h"
 #include "live_server.h"
 #include "support/bare_tls.h"
 #include "support/heap_peak.h"
+
+#include "adminapi/commands/catalog_names.h"
+#include "runtime/names/names_response.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -223,10 +228,21 @@ void resetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void BM_UserList10000(benchmark::State& state) {
-    std::size_t replyBytes = 0;
+// The size of the reply that carried the names (the encoded form the server sends).
+std::size_t replyBytes(char** names, unsigned count) {
+    NamesResponse reply;
+    for (unsigned i = 0; i < count; ++i) reply.payload().addStringValue(oxattr::kLoginId, names[i]);
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t status = 0;
+    return reply.encode(bytes, status) ? bytes.size() : 0;
+}
+
+// oxadmin_user_list of all count users named prefix1..prefixN.
+void listUsers(benchmark::State& state, const char* prefix, unsigned users) {
+    std::size_t namesBytes = 0, reply = 0;
     long peakGrowth = 0;
     std::size_t heapGrowth = 0;
+    const std::string pattern = std::string(prefix) + "*";
     loop(state, [&](oxadmin_context ctx, oxadmin_response* rsp, benchmark::State& st) {
         unsigned int count = 0;
         char** ids = nullptr;
@@ -237,23 +253,59 @@ void BM_UserList10000(benchmark::State& state) {
         oxadmin_boolean ok = OXADMIN_FALSE;
         {
             heap_peak::Window heap;
-            ok = oxadmin_user_list(ctx, "bench*", 10000, &count, &ids, rsp);
+            ok = oxadmin_user_list(ctx, pattern.c_str(), users, &count, &ids, rsp);
             heapGrowth = std::max(heapGrowth, heap.peakGrowth());
         }
         peakGrowth = std::max(peakGrowth, statusKiB("VmHWM:") - before);
-        replyBytes = 0;
+        if (reply == 0 && ok) {
+            st.PauseTiming();
+            reply = replyBytes(ids, count);
+            st.ResumeTiming();
+        }
+        namesBytes = 0;
         for (unsigned i = 0; i < count; ++i) {
-            replyBytes += std::strlen(ids[i]);
+            namesBytes += std::strlen(ids[i]);
             oxadmin_free(ids[i]);
         }
         oxadmin_free(ids);
-        return ok && count == 10000 ? OXADMIN_TRUE : OXADMIN_FALSE;
+        return ok && count == users ? OXADMIN_TRUE : OXADMIN_FALSE;
     });
-    state.counters["names_bytes"] = static_cast<double>(replyBytes);
+    state.counters["names_bytes"] = static_cast<double>(namesBytes);
+    state.counters["reply_bytes"] = static_cast<double>(reply);
     state.counters["peak_growth_KiB"] = static_cast<double>(peakGrowth);
     state.counters["heap_growth_KiB"] = static_cast<double>(heapGrowth) / 1024.0;
 }
+
+void BM_UserList10000(benchmark::State& state) { listUsers(state, "bench", 10000); }
 BENCHMARK(BM_UserList10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The server's list-limit raised to n: the server stopped, its configuration edited, started again
+// (on a new port, which the client's configuration is told).
+bool raiseListLimit(oxmgrd_it::LiveServer& server, unsigned n) {
+    if (server.stop() != 0) return false;
+    const std::string path = server.dataDir() + "/oxmgrd.conf";
+    std::istringstream in(server.readFile(path));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("list-limit", 0) == 0) continue;
+        out += line + "\n";
+        if (line == "[oxmgrd]") out += "list-limit = " + std::to_string(n) + "\n";
+    }
+    std::ofstream(path, std::ios::trunc) << out;
+    if (!server.restart()) return false;
+    server.liveClientConf();
+    return true;
+}
+
+// The same for 100,000 users, added (in one transaction) the first time it runs, with the server's
+// list-limit raised to let them come in one reply.
+void BM_UserList100000(benchmark::State& state) {
+    static const bool added = domain().ready && domain().server.addUsersWithoutPasswords("many", 100000) == 0 &&
+                              raiseListLimit(domain().server, 100000);
+    if (!added) return state.SkipWithError("could not add the users");
+    listUsers(state, "many", 100000);
+}
+BENCHMARK(BM_UserList100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

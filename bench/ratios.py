@@ -78,14 +78,18 @@ def main(d):
                 writes = 2 * e["ops/s"]
                 row(f"group add+remove member, {threads} contexts (writes/s; syncs/write {e.get('syncs/write', 0):.2f})",
                     writes, "/s", modify, writes / modify, ">= 2")
-        e = directory.get("BM_UserList10000/real_time")
-        if e and e.get("names_bytes"):
+        for users in ("10,000", "100,000"):
+            e = directory.get(f"BM_UserList{users.replace(',', '')}/real_time")
+            if not e or not e.get("names_bytes"):
+                continue
             for counter, what in (("peak_growth_KiB", "resident"), ("heap_growth_KiB", "heap")):
                 if counter not in e:
                     continue
                 growth = e[counter] * 1024
-                row(f"listing 10,000 users: client {what} growth vs the names returned", growth / 1024, "KiB",
-                    e["names_bytes"] / 1024, growth / e["names_bytes"], "<= 2")
+                for size, of, target in (("reply_bytes", "the reply", "<= 2"), ("names_bytes", "the names", "")):
+                    if e.get(size):
+                        row(f"listing {users} users: client {what} growth vs {of}", growth / 1024, "KiB",
+                            e[size] / 1024, growth / e[size], target)
 
     print(f"{'placement':9} | {'what':100} | {'ours':>10} | {'reference':>10} | {'ratio':>6} | target")
     for placement, what, mine, unit, reference, ratio, target in rows:

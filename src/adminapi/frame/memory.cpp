@@ -2,6 +2,7 @@
 
 #include "adminapi/frame/context.h"
 #include "adminapi/frame/handle.h"
+#include "adminapi/frame/reply_texts.h"
 #include "adminapi/frame/response.h"
 
 #include <cstdlib>
@@ -13,6 +14,14 @@ char* bytesOf(const void* p) { return static_cast<char*>(const_cast<void*>(p)); 
 
 soxadmin_memory::Header* headerOf(const void* p) {
     return reinterpret_cast<soxadmin_memory::Header*>(bytesOf(p) - sizeof(soxadmin_memory::Header));
+}
+
+// The class id alone, read as bytes: a text kept in its reply (reply_texts.h) has no header of its
+// own, only these four bytes, at no particular alignment.
+std::uint32_t classIdOf(const void* p) {
+    std::uint32_t classid = 0;
+    std::memcpy(&classid, bytesOf(p) - sizeof classid, sizeof classid);
+    return classid;
 }
 }  // namespace
 
@@ -28,15 +37,22 @@ void* soxadmin_memory::new2(std::size_t size, std::uint32_t classid) {
     return bytes;
 }
 
-std::uint32_t soxadmin_memory::classOf(const void* pointer) { return pointer ? headerOf(pointer)->classid : 0; }
+std::uint32_t soxadmin_memory::classOf(const void* pointer) {
+    if (!pointer) return 0;
+    const std::uint32_t classid = classIdOf(pointer);
+    return oxIsReplyText(classid) ? OX_CLASS_PLAIN : classid;
+}
 
 void soxadmin_memory::releaseRaw(void* pointer) {
-    if (pointer) std::free(bytesOf(pointer) - offsetOf(headerOf(pointer)->classid));
+    if (!pointer) return;
+    const std::uint32_t classid = classIdOf(pointer);
+    if (oxIsReplyText(classid)) return oxReleaseReplyText(bytesOf(pointer));
+    std::free(bytesOf(pointer) - offsetOf(classid));
 }
 
 void soxadmin_memory::delete2(void* pointer) {
     if (!pointer) return;
-    std::uint32_t cls = headerOf(pointer)->classid;
+    const std::uint32_t cls = classIdOf(pointer);
     if (cls == OX_CLASS_CONTEXT) {
         static_cast<soxadmin_context*>(pointer)->~soxadmin_context();
     } else if (cls == OX_CLASS_RESPONSE) {

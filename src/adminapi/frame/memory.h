@@ -1,6 +1,7 @@
 // Every block handed to a caller comes from soxadmin_memory::new2 and goes back through
 // oxadmin_free. A header in front of the caller's bytes records the class id, which tells
-// delete2 what to destroy before the block is released.
+// delete2 what to destroy before the block is released. The one other thing oxadmin_free takes
+// is a text kept in the reply that carried it (reply_texts.h), told apart by its class id.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "adminapi/frame/context.h"
 #include "adminapi/frame/memory.h"
+#include "adminapi/frame/reply_texts.h"
 #include "runtime/names/rvobject.h"
 #include "runtime/zutil/codepage.h"
 
@@ -56,11 +57,32 @@ OxTextArray::~OxTextArray() { release(); }
 
 void OxTextArray::release() {
     if (texts_) {
-        for (std::size_t i = 0; i < count_; ++i) soxadmin_memory::delete2(texts_[i]);
+        if (!held_)
+            for (std::size_t i = 0; i < count_; ++i) soxadmin_memory::delete2(texts_[i]);
         soxadmin_memory::delete2(texts_);
     }
     texts_ = nullptr;
     count_ = set_ = next_ = 0;
+    held_ = false;
+}
+
+void OxTextArray::readingFrom(std::vector<std::uint8_t>* bytes) {
+    if (held_) {  // the reading stopped before the texts were kept: they are not the caller's
+        release();
+        failed_ = true;
+    }
+    if (bytes) release();  // a reply's texts come after its start(), never beside copied ones
+    source_ = utf8_ && bytes && bytes->size() <= kReplyTextsMaxBytes ? bytes : nullptr;
+}
+
+void OxTextArray::keep(std::vector<std::uint8_t>& bytes) {
+    if (!held_) return;
+    if (&bytes != source_ || set_ != count_ || !oxKeepReplyTexts(bytes, texts_, count_)) {
+        release();
+        failed_ = true;
+        return;
+    }
+    held_ = false;
 }
 
 bool OxTextArray::start(std::size_t count) {
@@ -79,7 +101,17 @@ bool OxTextArray::start(std::size_t count) {
 
 bool OxTextArray::set(std::size_t i, std::string_view text) {
     if (failed_ || i >= count_ || texts_[i]) return !(failed_ = true);
-    if (utf8_) {
+    if (source_) {
+        // Held where it lies, right after its length: what oxKeepReplyTexts needs.
+        const char* begin = reinterpret_cast<const char*>(source_->data());
+        std::uint32_t length = 0;
+        if (text.data() < begin + kReplyTextsMinOffset || text.data() + text.size() > begin + source_->size())
+            return !(failed_ = true);
+        std::memcpy(&length, text.data() - sizeof length, sizeof length);
+        if (length != text.size()) return !(failed_ = true);
+        texts_[i] = const_cast<char*>(text.data());  // *source_ is the reader's to change
+        held_ = true;
+    } else if (utf8_) {
         texts_[i] = oxNewString(text.data(), text.size());
     } else {
         const std::string local = oxrt::utf8ToLocal(text);
@@ -92,7 +124,7 @@ bool OxTextArray::set(std::size_t i, std::string_view text) {
 
 int OxTextArray::take(unsigned int* count, char*** array) {
     *count = 0;
-    if (failed_ || set_ != count_) {
+    if (failed_ || held_ || set_ != count_) {
         release();
         *array = nullptr;
         return 0;

@@ -47,8 +47,12 @@ public:
 
     bool start(std::size_t count) override;
     bool add(std::string_view text) override { return set(next_++, text); }
-    // Text i of the count started, in any order.
+    // Text i of the count started, in any order (texts read from bytes: in the order they lie).
     bool set(std::size_t i, std::string_view text);
+    // In a UTF-8 array, texts read from bytes are held where they lie and kept there
+    // (reply_texts.h); in a local code page each is converted, so copied.
+    void readingFrom(std::vector<std::uint8_t>* bytes) override;
+    void keep(std::vector<std::uint8_t>& bytes) override;
     // Hands the array over: count 0 and *array left alone when empty. 0 (count 0, *array NULL,
     // nothing leaked) when a text could not be made or not every one was set.
     int take(unsigned int* count, char*** array);
@@ -59,6 +63,8 @@ private:
     char** texts_ = nullptr;
     std::size_t count_ = 0, set_ = 0, next_ = 0;
     bool failed_ = false;
+    std::vector<std::uint8_t>* source_ = nullptr;  // where texts are held, while reading from it
+    bool held_ = false;                            // texts_ point into *source_, not kept yet
 };
 
 // A list of UTF-8 names (ZUTF8String_6_0 elements) as a caller-owned string array in codeset.

@@ -128,12 +128,18 @@ void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResp
         rsp.addMsg(status);
         return;
     }
-    // Where the protocol carries bytes, the texts go from the reply's bytes to the sink.
+    // Where the protocol carries bytes, the texts go from the reply's bytes to the sink, which may
+    // keep them there: answer is not read again once it is read in full.
     if (attribute && (status = sendEncoded(cmd.getCode(), request, answer)) != OX_STATUS_NOT_SUPPORTED) {
         oxReadEncodedReply(
             status, answer, rsp,
             [&](const std::uint8_t* data, std::size_t size, OXCmdResponse& reply, std::uint32_t& readStatus) {
-                return oxlist::decodeReply(data, size, attribute, reply, texts, readStatus);
+                texts.readingFrom(&answer);
+                const names_codec::ReplyShape shape =
+                    oxlist::decodeReply(data, size, attribute, reply, texts, readStatus);
+                if (shape == names_codec::ReplyShape::Read) texts.keep(answer);
+                texts.readingFrom(nullptr);
+                return shape;
             },
             [&](const RVObject& payload) { offerTexts(payload, attribute, texts); });
         return;

@@ -5,7 +5,9 @@
 #include <oxadmin/zutil.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 class TextListSink {
 public:
@@ -13,6 +15,13 @@ public:
     // (the sink keeps its failure to report): the rest is not offered.
     virtual bool start(std::size_t count) = 0;
     virtual bool add(std::string_view text) = 0;
+
+    // The texts offered from now on lie in bytes, each right after its 4-byte length (NULL: no
+    // longer). A sink may hold them there instead of copying them, and take the bytes over in
+    // keep(), called once the reply is read in full; texts held and not kept are dropped when
+    // the reading stops. By default a sink copies what it is offered.
+    virtual void readingFrom(std::vector<std::uint8_t>* bytes) { (void)bytes; }
+    virtual void keep(std::vector<std::uint8_t>& bytes) { (void)bytes; }
 
 protected:
     ~TextListSink() = default;
