@@ -3,15 +3,20 @@
 // that take messages straight from their bytes (oxmgrd's access batch command; the library's name
 // list and access batch replies) must agree with the record decoder: what they read, it reads
 // alike, and what they call invalid, it refuses (another shape is left to it to read or refuse).
+// Names kept in the list reply's own bytes must be the names read.
 #include "adminapi/commands/access_batch.h"
 #include "adminapi/commands/catalog_names.h"
 #include "adminapi/commands/list_reply.h"
+#include "adminapi/frame/response.h"
 #include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 
+#include <oxadmin/oxadmin.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -92,6 +97,29 @@ void commandAgrees(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// The names of a list reply kept where they lie in it (as the library hands them to a UTF-8
+// caller) are the names the reader offered, each up to its first NUL, and free cleanly.
+void keptAgree(const std::uint8_t* data, std::size_t size, const std::vector<std::string>& offered) {
+    std::vector<std::uint8_t> answer(data, data + size);
+    OxTextArray texts("UTF8");
+    OXCmdResponse rsp;
+    std::uint32_t status = 0;
+    texts.readingFrom(&answer);
+    const names_codec::ReplyShape shape = oxlist::decodeReply(answer.data(), answer.size(), "userid", rsp, texts, status);
+    if (shape == names_codec::ReplyShape::Read) texts.keep(answer);
+    texts.readingFrom(nullptr);
+    unsigned int count = 0;
+    char** array = nullptr;
+    const int taken = texts.take(&count, &array);
+    if (shape != names_codec::ReplyShape::Read) return check(taken == 0 || count == 0);
+    check(taken == 1 && count == offered.size());
+    for (unsigned i = count; i-- > 0;) {
+        check(std::strcmp(array[i], offered[i].c_str()) == 0);
+        oxadmin_free(array[i]);
+    }
+    oxadmin_free(array);
+}
+
 void streamingAgrees(const std::uint8_t* data, std::size_t size) {
     commandAgrees(data, size);
     NamesResponse record;
@@ -112,6 +140,7 @@ void streamingAgrees(const std::uint8_t* data, std::size_t size) {
         case names_codec::ReplyShape::Other: break;
         case names_codec::ReplyShape::Invalid: check(!decodes && status != 0); break;
     }
+    keptAgree(data, size, texts.texts);
 
     std::vector<oxaccess::Result> results;
     switch (oxaccess::decodeReply(data, size, rsp, results, status)) {
