@@ -1,9 +1,13 @@
 #include "adminapi/frame/reply_texts.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
+
+// The way back is the top three bytes of the class id word as memory.cpp reads it.
+static_assert(std::endian::native == std::endian::little, "kept texts assume a little-endian class id");
 
 namespace {
 
