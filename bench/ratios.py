@@ -20,12 +20,13 @@ def anchors(path):
 
 
 def ours(path):
-    """name -> the median aggregate's entry, names without the _median suffix."""
+    """name -> the median aggregate's entry (the run itself when it ran once), names without the
+    _median suffix."""
     if not os.path.exists(path):
         return {}
     out = {}
     for b in json.load(open(path))["benchmarks"]:
-        if b.get("aggregate_name") == "median":
+        if b.get("aggregate_name") == "median" or b.get("run_type") == "iteration":
             # A run of fixed length (the write benchmarks on PostgreSQL) names its iterations.
             out[re.sub(r"/iterations:\d+", "", b["run_name"])] = b
     return out
@@ -91,9 +92,48 @@ def main(d):
                         row(f"listing {users} users: client {what} growth vs {of}", growth / 1024, "KiB",
                             e[size] / 1024, growth / e[size], target)
 
+    for placement in ("plain", "cpu0"):
+        directory = ours(os.path.join(d, f"directory-{placement}.json"))
+        connections = ours(os.path.join(d, f"connections-{placement}.json"))
+        access = ours(os.path.join(d, f"access-{placement}.json"))
+
+        def row(what, mine, unit, reference, ratio, target):
+            rows.append((placement, what, mine, unit, reference, ratio, target))
+
+        e = directory.get("BM_Login/min_time:3.000/real_time")
+        if e:
+            row("logins per second, one context (the password hash dominates)", e["logins/s"], "/s", None, None,
+                "reported")
+        if placement == "plain":  # memory does not move with the placement
+            for tls, what in ((0, "TCP"), (1, "TLS")):
+                e = connections.get(f"BM_IdleConnections/10000/{tls}/real_time")
+                if e:
+                    row(f"10,000 idle {what} connections held: server memory per connection",
+                        e["server_kib_per_conn"], "KiB", None, None, "<= 10")
+        e = connections.get("BM_IdleConnections/10000/1/real_time")
+        if e:
+            row("login while 10,000 TLS connections are held vs on an idle server", e["login_ms"], "ms",
+                e["idle_login_ms"], e["login_ratio"], "<= 1.5")
+        many, two = (connections.get(f"BM_UserGetContexts/{n}/real_time") for n in (200, 2))
+        if many and two:
+            row(f"user gets, 200 contexts vs 2 (p99 {many['p99_ms']:.1f} vs {two['p99_ms']:.2f} ms)", many["gets/s"],
+                "/s", two["gets/s"], many["gets/s"] / two["gets/s"], ">= 1")
+        e2e, engine = access.get("BM_AccessEndToEnd/real_time"), access.get("BM_EngineDecide/real_time")
+        if e2e:
+            row("access checks end to end, batches of 10,000", e2e["checks/s"], "/s", None, None, ">= 500000")
+        if e2e and engine:
+            row("access checks end to end vs the engine alone (same run)", e2e["checks/s"], "/s", engine["checks/s"],
+                e2e["checks/s"] / engine["checks/s"], ">= 0.5")
+
+    def number(v, unit):
+        if v is None:
+            return f"{'-':>10}"
+        return f"{v:>8.0f}{unit:>2}" if v >= 1e5 else f"{v:>8.1f}{unit:>2}"
+
     print(f"{'placement':9} | {'what':100} | {'ours':>10} | {'reference':>10} | {'ratio':>6} | target")
     for placement, what, mine, unit, reference, ratio, target in rows:
-        print(f"{placement:9} | {what:100} | {mine:>8.1f}{unit:>2} | {reference:>8.1f}{unit:>2} | {ratio:>6.2f} | {target}")
+        shown = f"{'-':>6}" if ratio is None else f"{ratio:>6.2f}"
+        print(f"{placement:9} | {what:100} | {number(mine, unit)} | {number(reference, unit)} | {shown} | {target}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One sitting: the reference programs and our benchmarks on this machine, one after the other,
-# under both placements, then the ratios (bench/ratios.py). Run it on a quiet machine, as root
+# under both placements, then the ratios (bench/ratios.py): the directory path beside the
+# references, and the connection and access-check figures beside their own baselines. Run it on a quiet machine, as root
 # the first time (the references install their packages). See bench/README.md.
 #
 #   bench/sitting.sh                 # REPS=3 repetitions, build dir "build"
@@ -16,7 +17,7 @@ ANCHORS=${ANCHORS:-../shared/anchors}
 mkdir -p "$OUT"
 rm -f "$OUT"/*.json "$OUT"/anchors.results
 
-cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip >/dev/null
+cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip bench_connections bench_access >/dev/null
 
 echo "== references ($ANCHORS)"
 # slapd's ports outside the ephemeral range: the references' connection benchmarks leave
@@ -44,6 +45,16 @@ for placement in plain cpu0; do
         --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
         --benchmark_out="$OUT/$name-$placement.json" --benchmark_out_format=json >/dev/null
     done
+  done
+  # Connections (10,000 held, 200 contexts) run once: each of their runs takes a minute. The access
+  # checks repeat like the others; their engine-alone figure is of the same run.
+  for bench in connections access; do
+    reps=$REPS
+    [ "$bench" = connections ] && reps=1
+    echo "== $bench ($placement)"
+    "${prefix[@]}" "$BUILD/bench/bench_$bench" --benchmark_repetitions="$reps" \
+      --benchmark_report_aggregates_only=true \
+      --benchmark_out="$OUT/$bench-$placement.json" --benchmark_out_format=json >/dev/null
   done
 done
 
