@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One sitting: the reference programs and our benchmarks on this machine, one after the other,
 # under both placements, then the ratios (bench/ratios.py): the directory path beside the
-# references, and the connection and access-check figures beside their own baselines. Run it on a quiet machine, as root
-# the first time (the references install their packages). See bench/README.md.
+# references, and the connection and access-check figures beside their own baselines. Run it on
+# a quiet machine, as root the first time (the references install their packages). See
+# bench/README.md.
 #
 #   bench/sitting.sh                 # REPS=3 repetitions, build dir "build"
 #   REPS=5 BUILD=build-rel OUT=/tmp/s bench/sitting.sh

@@ -104,10 +104,7 @@ void keptAgree(const std::uint8_t* data, std::size_t size, const std::vector<std
     OxTextArray texts("UTF8");
     OXCmdResponse rsp;
     std::uint32_t status = 0;
-    texts.readingFrom(&answer);
-    const names_codec::ReplyShape shape = oxlist::decodeReply(answer.data(), answer.size(), "userid", rsp, texts, status);
-    if (shape == names_codec::ReplyShape::Read) texts.keep(answer);
-    texts.readingFrom(nullptr);
+    const names_codec::ReplyShape shape = oxlist::decodeReplyKeeping(answer, "userid", rsp, texts, status);
     unsigned int count = 0;
     char** array = nullptr;
     const int taken = texts.take(&count, &array);

@@ -36,4 +36,13 @@ ReplyShape decodeReply(const std::uint8_t* data, std::size_t size, std::string_v
     return ReplyShape::Read;
 }
 
+ReplyShape decodeReplyKeeping(std::vector<std::uint8_t>& bytes, std::string_view attribute, OXCmdResponse& rsp,
+                              TextListSink& texts, std::uint32_t& status) {
+    texts.readingFrom(&bytes);
+    const ReplyShape shape = decodeReply(bytes.data(), bytes.size(), attribute, rsp, texts, status);
+    if (shape == ReplyShape::Read) texts.keep(bytes);
+    texts.readingFrom(nullptr);
+    return shape;
+}
+
 }  // namespace oxlist

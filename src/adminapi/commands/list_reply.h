@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace oxlist {
 
@@ -19,5 +20,10 @@ namespace oxlist {
 // not decode (status says why).
 names_codec::ReplyShape decodeReply(const std::uint8_t* data, std::size_t size, std::string_view attribute,
                                     OXCmdResponse& rsp, TextListSink& texts, std::uint32_t& status);
+
+// The same on a reply whose texts the sink may keep where they lie (TextListSink::readingFrom):
+// once the reply is read in full the sink may take bytes over, which is then not read again.
+names_codec::ReplyShape decodeReplyKeeping(std::vector<std::uint8_t>& bytes, std::string_view attribute,
+                                           OXCmdResponse& rsp, TextListSink& texts, std::uint32_t& status);
 
 }  // namespace oxlist

@@ -133,13 +133,8 @@ void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResp
     if (attribute && (status = sendEncoded(cmd.getCode(), request, answer)) != OX_STATUS_NOT_SUPPORTED) {
         oxReadEncodedReply(
             status, answer, rsp,
-            [&](const std::uint8_t* data, std::size_t size, OXCmdResponse& reply, std::uint32_t& readStatus) {
-                texts.readingFrom(&answer);
-                const names_codec::ReplyShape shape =
-                    oxlist::decodeReply(data, size, attribute, reply, texts, readStatus);
-                if (shape == names_codec::ReplyShape::Read) texts.keep(answer);
-                texts.readingFrom(nullptr);
-                return shape;
+            [&](const std::uint8_t*, std::size_t, OXCmdResponse& reply, std::uint32_t& readStatus) {
+                return oxlist::decodeReplyKeeping(answer, attribute, reply, texts, readStatus);
             },
             [&](const RVObject& payload) { offerTexts(payload, attribute, texts); });
         return;

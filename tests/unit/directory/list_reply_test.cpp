@@ -37,10 +37,8 @@ Read read(const std::vector<std::uint8_t>& bytes, std::size_t size, bool inPlace
     Read out{};
     OxTextArray texts("UTF8");
     std::vector<std::uint8_t> answer(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-    if (inPlace) texts.readingFrom(&answer);
-    out.shape = oxlist::decodeReply(answer.data(), answer.size(), "userid", out.rsp, texts, out.status);
-    if (inPlace && out.shape == ReplyShape::Read) texts.keep(answer);
-    texts.readingFrom(nullptr);
+    out.shape = inPlace ? oxlist::decodeReplyKeeping(answer, "userid", out.rsp, texts, out.status)
+                        : oxlist::decodeReply(answer.data(), answer.size(), "userid", out.rsp, texts, out.status);
     unsigned int count = 0;
     char** array = nullptr;
     if (texts.take(&count, &array) && count > 0) {
@@ -113,10 +111,7 @@ TEST(ListReply, TextsKeptInTheirReplyAreFreedOneByOne) {
     OXCmdResponse rsp;
     std::uint32_t status = 0;
     OxTextArray texts("UTF8");
-    texts.readingFrom(&answer);
-    ASSERT_EQ(oxlist::decodeReply(answer.data(), answer.size(), "userid", rsp, texts, status), ReplyShape::Read);
-    texts.keep(answer);
-    texts.readingFrom(nullptr);
+    ASSERT_EQ(oxlist::decodeReplyKeeping(answer, "userid", rsp, texts, status), ReplyShape::Read);
     EXPECT_TRUE(answer.empty()) << "the reply's bytes were taken over, not copied";
     unsigned int count = 0;
     char** array = nullptr;
@@ -142,10 +137,7 @@ TEST(ListReply, TextsKeptInTheirReplyAreFreedOneByOne) {
     // A local code page gets converted copies: the reply stays the reader's.
     std::vector<std::uint8_t> again = encoded(listed);
     OxTextArray local("local");
-    local.readingFrom(&again);
-    ASSERT_EQ(oxlist::decodeReply(again.data(), again.size(), "userid", rsp, local, status), ReplyShape::Read);
-    local.keep(again);
-    local.readingFrom(nullptr);
+    ASSERT_EQ(oxlist::decodeReplyKeeping(again, "userid", rsp, local, status), ReplyShape::Read);
     EXPECT_FALSE(again.empty());
     ASSERT_EQ(local.take(&count, &array), 1);
     ASSERT_EQ(count, 4u);
