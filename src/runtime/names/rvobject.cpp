@@ -174,14 +174,17 @@ Record& Impl::obtainScope(const char* name) {
 
 // ---- RVObject: life ----------------------------------------------------------------------------
 
-RVObject::RVObject() : impl_(std::make_unique<Impl>()) {}
-RVObject::RVObject(const RVObject& other) : ZObject_6_0(other), impl_(std::make_unique<Impl>(other.impl())) {}
+// An empty object holds no Impl until something is added: handles and replies make many that
+// stay empty, and impl() stands in an empty one for reading.
+RVObject::RVObject() = default;
+RVObject::RVObject(const RVObject& other)
+    : ZObject_6_0(other), impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr) {}
 RVObject::RVObject(RVObject&&) noexcept = default;
 RVObject& RVObject::operator=(RVObject&&) noexcept = default;
 RVObject::~RVObject() = default;
 
 RVObject& RVObject::operator=(const RVObject& other) {
-    if (this != &other) impl_ = std::make_unique<Impl>(other.impl());
+    if (this != &other) impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr;
     return *this;
 }
 

@@ -211,6 +211,20 @@ TEST(RVObject, CopiesAreDeepAndMovedFromIsEmpty) {
     EXPECT_TRUE(copy.isEmpty());  // NOLINT(bugprone-use-after-move): moved-from must stay usable
     EXPECT_TRUE(copy.getStringValue("s").isEmpty());
     EXPECT_TRUE(copy.addStringValue("again", "ok"));
+
+    // An empty object holds nothing until written: copies of it and assignments from it are
+    // empty too, and writing one of them leaves the others alone.
+    const RVObject empty;
+    RVObject fromEmpty(empty);
+    RVObject overwritten(o);
+    overwritten = empty;
+    EXPECT_TRUE(fromEmpty.isEmpty());
+    EXPECT_TRUE(overwritten.isEmpty());
+    EXPECT_TRUE(overwritten.equals(empty));
+    EXPECT_TRUE(fromEmpty.addStringValue("s", "x"));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_TRUE(overwritten.isEmpty());
+    EXPECT_EQ(o.length("s", "scope"), 1u);
 }
 
 TEST(RVObject, RecordTakesACopyOfItselfAsItWasBefore) {
