@@ -18,11 +18,7 @@ soxadmin_memory::Header* headerOf(const void* p) {
 
 // The class id alone, read as bytes: a text kept in its reply (reply_texts.h) has no header of its
 // own, only these four bytes, at no particular alignment.
-std::uint32_t classIdOf(const void* p) {
-    std::uint32_t classid = 0;
-    std::memcpy(&classid, bytesOf(p) - sizeof classid, sizeof classid);
-    return classid;
-}
+std::uint32_t classIdOf(const void* p) { return oxWordBefore(p); }
 }  // namespace
 
 void* soxadmin_memory::new2(std::size_t size, std::uint32_t classid) {

@@ -23,11 +23,7 @@ void setWayBack(char* text, std::uint32_t distance) {
     for (int i = 0; i < 3; ++i) text[i - 3] = static_cast<char>((distance >> (8 * i)) & 0xFF);
 }
 
-std::uint32_t wayBack(const char* text) {
-    std::uint32_t classid = 0;
-    std::memcpy(&classid, text - sizeof classid, sizeof classid);
-    return classid >> 8;
-}
+std::uint32_t wayBack(const char* text) { return oxWordBefore(text) >> 8; }
 
 }  // namespace
 
@@ -38,9 +34,8 @@ bool oxKeepReplyTexts(std::vector<std::uint8_t>& bytes, char** texts, std::size_
     const char* free = begin + kReplyTextsMinOffset - sizeof(std::uint32_t);
     for (std::size_t i = 0; i < count; ++i) {
         const char* text = texts[i];
-        std::uint32_t length = 0;
-        if (text < free + sizeof length || text > end) return false;
-        std::memcpy(&length, text - sizeof length, sizeof length);
+        if (text < free + sizeof(std::uint32_t) || text > end) return false;
+        const std::uint32_t length = oxWordBefore(text);
         if (length > static_cast<std::size_t>(end - text)) return false;
         free = text + length;
     }
@@ -50,8 +45,7 @@ bool oxKeepReplyTexts(std::vector<std::uint8_t>& bytes, char** texts, std::size_
     char* base = reinterpret_cast<char*>(block->bytes.data());
     std::memcpy(base, &block, sizeof block);  // over the message's header, read already
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t length = 0;
-        std::memcpy(&length, texts[i] - sizeof length, sizeof length);
+        const std::uint32_t length = oxWordBefore(texts[i]);
         char* kept = texts[i] - 1;
         std::memmove(kept, texts[i], length);
         kept[length] = '\0';

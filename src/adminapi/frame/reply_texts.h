@@ -10,7 +10,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+// The 4-byte word right before p, at no particular alignment: a text's length in a reply, a kept
+// text's way back, a block's class id.
+inline std::uint32_t oxWordBefore(const void* p) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, static_cast<const char*>(p) - sizeof word, sizeof word);
+    return word;
+}
 
 // The largest reply whose texts can be kept: the way back to the block is held in three bytes.
 inline constexpr std::size_t kReplyTextsMaxBytes = (std::size_t{1} << 24) - 1;

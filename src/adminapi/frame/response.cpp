@@ -104,11 +104,9 @@ bool OxTextArray::set(std::size_t i, std::string_view text) {
     if (source_) {
         // Held where it lies, right after its length: what oxKeepReplyTexts needs.
         const char* begin = reinterpret_cast<const char*>(source_->data());
-        std::uint32_t length = 0;
         if (text.data() < begin + kReplyTextsMinOffset || text.data() + text.size() > begin + source_->size())
             return !(failed_ = true);
-        std::memcpy(&length, text.data() - sizeof length, sizeof length);
-        if (length != text.size()) return !(failed_ = true);
+        if (oxWordBefore(text.data()) != text.size()) return !(failed_ = true);
         texts_[i] = const_cast<char*>(text.data());  // *source_ is the reader's to change
         held_ = true;
     } else if (utf8_) {

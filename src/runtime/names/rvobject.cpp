@@ -174,17 +174,22 @@ Record& Impl::obtainScope(const char* name) {
 
 // ---- RVObject: life ----------------------------------------------------------------------------
 
+namespace {
 // An empty object holds no Impl until something is added: handles and replies make many that
-// stay empty, and impl() stands in an empty one for reading.
+// stay empty, and impl() stands in an empty one for reading. Its copies stay without one too.
+std::unique_ptr<Impl> copyOf(const std::unique_ptr<Impl>& impl) {
+    return impl ? std::make_unique<Impl>(*impl) : nullptr;
+}
+}  // namespace
+
 RVObject::RVObject() = default;
-RVObject::RVObject(const RVObject& other)
-    : ZObject_6_0(other), impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr) {}
+RVObject::RVObject(const RVObject& other) : ZObject_6_0(other), impl_(copyOf(other.impl_)) {}
 RVObject::RVObject(RVObject&&) noexcept = default;
 RVObject& RVObject::operator=(RVObject&&) noexcept = default;
 RVObject::~RVObject() = default;
 
 RVObject& RVObject::operator=(const RVObject& other) {
-    if (this != &other) impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : nullptr;
+    if (this != &other) impl_ = copyOf(other.impl_);
     return *this;
 }
 
