@@ -17,12 +17,13 @@
 // Run under `taskset -c 0` and without it to see both placements.
 #include "live_server.h"
 
-#include "oxmgrd/authorization.h"
-#include "oxmgrd/data_dir.h"
-#include "oxmgrd/decision_engine.h"
-#include "oxmgrd/dispatcher.h"
-#include "oxmgrd/policy_snapshot.h"
+#include "oxmgrd/commands/dispatcher.h"
+#include "oxmgrd/domain/authorization.h"
+#include "oxmgrd/domain/data_dir.h"
+#include "oxmgrd/domain/policy_cache.h"
 #include "oxmgrd/store/store.h"
+#include "policy/decision_engine.h"
+#include "policy/policy_snapshot.h"
 #include "runtime/azn/attrlist.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
@@ -152,9 +153,9 @@ Fixture& fixture() {
     return f;
 }
 
-std::shared_ptr<const oxmgrd::PolicySnapshot> snapshot() {
+std::shared_ptr<const oxpolicy::PolicySnapshot> snapshot() {
     oxmgrd::Transaction tx(*fixture().store, false);
-    return std::make_shared<const oxmgrd::PolicySnapshot>(fixture().store->loadPolicy());
+    return std::make_shared<const oxpolicy::PolicySnapshot>(fixture().store->loadPolicy());
 }
 
 void report(benchmark::State& state, unsigned permitted) {
@@ -236,7 +237,7 @@ void BM_ServerCommand(benchmark::State& state) {
     const oxmgrd::Principal admin = *f.store->findPrincipal(f.server.adminUser());
     oxmgrd::PolicyCache cache;
     const oxmgrd::ServerIdentity identity{"Default", "bench", nullptr, &cache};
-    const oxmgrd::Caller caller{"127.0.0.1", oxmgrd::kPasswordAuthLevel};
+    const oxmgrd::Caller caller{"127.0.0.1", oxpolicy::kPasswordAuthLevel};
     for (auto _ : state) {
         // The road of oxmgrd's session: the encoded form when the command has one.
         if (oxmgrd::Dispatcher::standard().executeEncoded(*f.store, admin, identity, oxcmd::kObjectAccess, request,
@@ -260,19 +261,19 @@ void engineLoop(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
     const auto snap = snapshot();
-    const oxmgrd::Subject subject{f.principal, oxmgrd::kPasswordAuthLevel, "127.0.0.1"};
+    const oxpolicy::Subject subject{f.principal, oxpolicy::kPasswordAuthLevel, "127.0.0.1"};
     unsigned permitted = 0;
     for (auto _ : state) {
         // A new engine per batch, as the server makes one per command.
-        oxmgrd::DecisionEngine engine(*snap, subject, std::time(nullptr));
+        oxpolicy::DecisionEngine engine(*snap, subject, std::time(nullptr));
         permitted = 0;
         for (int i = 0; i < kBatch; ++i) {
-            const oxmgrd::Decision d = engine.decide(f.requests.names[static_cast<std::size_t>(i)],
+            const oxpolicy::Decision d = engine.decide(f.requests.names[static_cast<std::size_t>(i)],
                                                      f.requests.permissions[static_cast<std::size_t>(i)], nullptr);
             permitted += d.permitted;
             if constexpr (Explain) {
                 AznAttrList info;
-                oxmgrd::explainDecision(engine, d, info);
+                oxpolicy::explainDecision(engine, d, info);
                 benchmark::DoNotOptimize(info);
             }
         }

@@ -16,8 +16,8 @@
 #include "support/bare_tls.h"
 #include "support/heap_peak.h"
 
-#include "adminapi/commands/catalog_names.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog_names.h"
 
 #include <oxadmin/oxadmin.h>
 

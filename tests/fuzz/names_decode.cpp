@@ -4,13 +4,13 @@
 // list and access batch replies) must agree with the record decoder: what they read, it reads
 // alike, and what they call invalid, it refuses (another shape is left to it to read or refuse).
 // Names kept in the list reply's own bytes must be the names read.
-#include "adminapi/commands/access_batch.h"
-#include "adminapi/commands/catalog_names.h"
 #include "adminapi/commands/list_reply.h"
 #include "adminapi/frame/response.h"
 #include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "wire/access_batch.h"
+#include "wire/catalog_names.h"
 
 #include <oxadmin/oxadmin.h>
 

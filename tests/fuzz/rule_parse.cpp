@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as an authorization rule. Beyond "no crash": a text that parses must
 // evaluate without failing on empty inputs, and a refusal must say where.
-#include "oxmgrd/rule_language.h"
+#include "policy/rule_language.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    oxmgrd::rules::ParseResult parsed = oxmgrd::rules::parseRule(text);
+    oxpolicy::rules::ParseResult parsed = oxpolicy::rules::parseRule(text);
     if (parsed.rule) {
-        oxmgrd::rules::evaluate(*parsed.rule, oxmgrd::rules::RuleInputs{});
+        oxpolicy::rules::evaluate(*parsed.rule, oxpolicy::rules::RuleInputs{});
     } else if (parsed.error.describe().empty()) {
         std::abort();
     }

@@ -3,11 +3,11 @@
 #include "adminapi/authz/access.h"
 
 #include "adminapi/authz/protobj_call.h"
-#include "adminapi/commands/access_batch.h"
-#include "adminapi/commands/catalog.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "adminapi/protocol/encoded_reply.h"
 #include "runtime/azn/attrlist.h"
+#include "wire/access_batch.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -3,9 +3,9 @@
 // never touch it; they work on the server's copy.
 #pragma once
 
-#include "adminapi/authz/acl_record.h"
 #include "adminapi/authz/scoped_handle.h"
-#include "adminapi/commands/catalog.h"
+#include "wire/acl_record.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -2,9 +2,9 @@
 // edit it and write it back; the record keeps the revision it was read with, so the server refuses
 // the write when the ACL changed in between instead of losing the other change.
 #include "adminapi/authz/acl_handle.h"
-#include "adminapi/authz/acl_record.h"
 #include "adminapi/authz/record_rewrite.h"
 #include "adminapi/directory/directory_call.h"
+#include "wire/acl_record.h"
 
 #include <oxadmin/oxadmin.h>
 

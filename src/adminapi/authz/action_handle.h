@@ -3,8 +3,8 @@
 // description and type in the caller's code set.
 #pragma once
 
-#include "adminapi/commands/catalog.h"
 #include "adminapi/frame/handle.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

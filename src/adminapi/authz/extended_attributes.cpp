@@ -1,8 +1,8 @@
 // Local reading of extended attributes from a handle's snapshot.
 #include "adminapi/authz/scoped_handle.h"
 #include "adminapi/frame/response.h"
-#include "adminapi/commands/catalog.h"
 #include "runtime/zutil/codepage.h"
+#include "wire/catalog.h"
 
 bool oxExtAttrNames(const soxadmin_handle& handle, const char* codeset, unsigned int* count, char*** names) {
     *count = 0;

@@ -3,9 +3,9 @@
 // server.
 #pragma once
 
-#include "adminapi/authz/pop_record.h"
 #include "adminapi/authz/scoped_handle.h"
-#include "adminapi/commands/catalog.h"
+#include "wire/catalog.h"
+#include "wire/pop_record.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -4,10 +4,10 @@
 // traced on the calling operation's sub-component.
 #pragma once
 
-#include "adminapi/authz/pop_record.h"
 #include "adminapi/frame/api_call.h"
 #include "runtime/names/rvobject.h"
 #include "runtime/net/address.h"
+#include "wire/pop_record.h"
 
 #include <cstddef>
 #include <cstdint>

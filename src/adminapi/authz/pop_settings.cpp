@@ -1,7 +1,7 @@
 // The POP setters (trace sub-component 13): each checks its values before anything is sent, then
 // reads the POP, changes its one setting and writes the whole record back.
 #include "adminapi/authz/pop_call.h"
-#include "adminapi/authz/pop_record.h"
+#include "wire/pop_record.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -3,8 +3,8 @@
 // it (protobj_handle.cpp) come from the same snapshot, never from the server.
 #pragma once
 
-#include "adminapi/authz/protobj_record.h"
 #include "adminapi/authz/scoped_handle.h"
+#include "wire/protobj_record.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,7 +1,7 @@
 // Listing protected objects (trace sub-component 5): the objects an ACL or a rule is attached to,
 // and the children of an object, by full name (list3) or by last path component (list2).
 #include "adminapi/authz/protobj_call.h"
-#include "adminapi/commands/catalog.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -4,8 +4,8 @@
 // name: nothing is read from it after it is made.
 #pragma once
 
-#include "adminapi/commands/catalog.h"
 #include "adminapi/frame/handle.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,9 +1,9 @@
 // The ACL commands. Most of them return their reply to the caller (the catalogue's
 // Shape::Returned); aclShow, aclCreate and aclSet assign it to the caller's response.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 OXCmdResponse* commandProtocol::exchangeReturned(NamesCmd& cmd, RVObject** out) {
     if (out) *out = nullptr;

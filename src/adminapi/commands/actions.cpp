@@ -1,8 +1,8 @@
 // The action and action-group commands.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 void commandProtocol::actionCreate(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
                                    const ZUTF8String_6_0& actiontype, OXCmdResponse& rsp) {

@@ -1,13 +1,13 @@
 // The configuration commands that name a configuration file: the local context carries them out
 // in the caller's process (protocol/local_command_protocol.h); cfgChgSvrPwd is the library's own
 // work around one password change at the management server.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_file_properties.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 #include <memory>
 

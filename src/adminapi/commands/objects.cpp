@@ -1,10 +1,10 @@
 // The object-space, protected-object and access commands.
-#include "adminapi/commands/access_batch.h"
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/azn/attrlist.h"
 #include "runtime/names/names_response.h"
+#include "wire/access_batch.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 #include <clocale>
 

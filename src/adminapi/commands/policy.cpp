@@ -1,10 +1,10 @@
 // The account and password policy commands: one generic set and get over the policy kinds, and
 // the named commands as one-liners on them.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/policy_values.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/policy_values.h"
+#include "wire/request.h"
 
 #include <ctime>
 #include <new>

@@ -1,8 +1,8 @@
 // The protected object policy commands.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 void commandProtocol::popCreate(const ZUTF8String_6_0& popid, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kPopCreate>(popid);

@@ -1,8 +1,8 @@
 // The authorization rule commands, and attaching rules to objects.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 void commandProtocol::authzruleCreate(const ZUTF8String_6_0& name, const ZUTF8String_6_0& text,
                                       const ZUTF8String_6_0& description, const ZUTF8String_6_0& reason,

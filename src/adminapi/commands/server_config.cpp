@@ -1,8 +1,8 @@
 // The application server configuration commands. The server's version is the configuration
 // format this library writes (1536).
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 using oxreq::Flag;
 

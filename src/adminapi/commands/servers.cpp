@@ -1,9 +1,9 @@
 // The server commands: registered servers, their administrative tasks and replication.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/azn/attrlist.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 #include <clocale>
 #include <memory>

@@ -1,9 +1,9 @@
 // The single sign-on commands: web resources, resource groups and credentials. Each method is its
 // request (checked against the catalogue when compiled) and one exchange.
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/request.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "wire/catalog.h"
+#include "wire/request.h"
 
 void commandProtocol::resourceCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& description,
                                      OXCmdResponse& rsp) {

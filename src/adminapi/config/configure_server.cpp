@@ -5,12 +5,12 @@
 // later step fails.
 #include "adminapi/config/config_helpers.h"
 #include "adminapi/frame/api_call.h"
-#include "adminapi/commands/catalog_names.h"
 #include "adminapi/protocol/command_protocol.h"
-#include "runtime/names/rvobject.h"
-#include "runtime/zutil/properties_exceptions.h"
 #include "runtime/ikm/cert_codec.h"
+#include "runtime/names/rvobject.h"
 #include "runtime/svc/paths.h"
+#include "runtime/zutil/properties_exceptions.h"
+#include "wire/catalog_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,12 +3,12 @@
 // database is saved (the only write: a failure before it leaves the database as it was).
 #include "adminapi/config/config_helpers.h"
 #include "adminapi/config/local_call.h"
-#include "adminapi/commands/catalog_names.h"
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/ikm/ikm_file.h"
 #include "runtime/names/rvobject.h"
 #include "runtime/svc/paths.h"
 #include "runtime/zutil/properties_exceptions.h"
+#include "wire/catalog_names.h"
 
 #include <openssl/x509.h>
 

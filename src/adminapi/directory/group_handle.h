@@ -2,8 +2,8 @@
 // caller's code set.
 #pragma once
 
-#include "adminapi/commands/catalog.h"
 #include "adminapi/frame/handle.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

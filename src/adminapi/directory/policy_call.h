@@ -5,8 +5,8 @@
 // are driven by the table of the eleven policies below.
 #pragma once
 
-#include "adminapi/commands/policy_values.h"
 #include "adminapi/frame/api_call.h"
+#include "wire/policy_values.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // (10). Each is a snapshot of one record with its texts in the caller's code set.
 #pragma once
 
-#include "adminapi/commands/catalog.h"
 #include "adminapi/frame/handle.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

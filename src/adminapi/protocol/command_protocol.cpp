@@ -1,15 +1,15 @@
 #include "adminapi/protocol/command_protocol.h"
 
-#include "adminapi/commands/catalog.h"
 #include "adminapi/commands/list_reply.h"
-#include "adminapi/protocol/encoded_reply.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/dumps.h"
+#include "adminapi/protocol/encoded_reply.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "runtime/names/rvobject_impl.h"
 #include "runtime/names/secrets.h"
 #include "runtime/svc/trace.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/azn.h>
 #include <oxadmin/oxadmin.h>

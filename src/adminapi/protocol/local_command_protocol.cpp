@@ -1,11 +1,11 @@
 #include "adminapi/protocol/local_command_protocol.h"
 
-#include "adminapi/commands/catalog.h"
-#include "runtime/cfgplugin/cmd_handler_pi.h"
-#include "runtime/cfgplugin/misc_config_cmds_handler.h"
+#include "adminapi/config/cmd_handler_pi.h"
+#include "adminapi/config/misc_config_cmds_handler.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "runtime/svc/trace.h"
+#include "wire/catalog.h"
 
 #include <pthread.h>
 

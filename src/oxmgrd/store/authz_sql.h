@@ -6,10 +6,10 @@
 // compare and sort byte by byte on both (SQLite's BINARY, PostgreSQL's "C").
 #pragma once
 
-#include "oxmgrd/object_names.h"
 #include "oxmgrd/store/records.h"
 #include "oxmgrd/store/shared_sql.h"
 #include "oxmgrd/store/store.h"
+#include "policy/object_names.h"
 
 #include <cstdint>
 #include <optional>
@@ -271,7 +271,7 @@ void updateObject(Db& db, const ProtectedObject& object) {
 template <class Db>
 void moveObject(Db& db, std::int64_t objectRef, const std::string& oldName, const std::string& newName,
                 std::int64_t newParentRef) {
-    const NameRange below = namesBelow(oldName);
+    const oxpolicy::NameRange below = oxpolicy::namesBelow(oldName);
     auto q = db.prepare("SELECT id, name FROM objects WHERE name > $1 AND name < $2");
     q.bind(1, below.low).bind(2, below.high);
     std::vector<std::pair<std::int64_t, std::string>> moved;
@@ -290,7 +290,7 @@ void moveObject(Db& db, std::int64_t objectRef, const std::string& oldName, cons
 
 template <class Db>
 bool objectOrBelowExists(Db& db, const std::string& name) {
-    const NameRange below = namesBelow(name);
+    const oxpolicy::NameRange below = oxpolicy::namesBelow(name);
     auto q = db.prepare("SELECT 1 FROM objects WHERE name = $1 OR (name > $2 AND name < $3) LIMIT 1");
     q.bind(1, name).bind(2, below.low).bind(3, below.high);
     return q.step();
@@ -299,7 +299,7 @@ bool objectOrBelowExists(Db& db, const std::string& name) {
 // Deepest first: parent_ref restricts row by row, and a child's name sorts after its parent's.
 template <class Db>
 std::size_t deleteObjectTree(Db& db, const std::string& name) {
-    const NameRange below = namesBelow(name);
+    const oxpolicy::NameRange below = oxpolicy::namesBelow(name);
     auto q = db.prepare("SELECT id FROM objects WHERE name = $1 OR (name > $2 AND name < $3) ORDER BY name DESC");
     q.bind(1, name).bind(2, below.low).bind(3, below.high);
     std::vector<std::int64_t> ids;

@@ -1,6 +1,8 @@
 // The records the store keeps and hands back, and its error; store.h is the store itself.
 #pragma once
 
+#include "policy/policy_rows.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +12,17 @@
 #include <vector>
 
 namespace oxmgrd {
+
+// The policy's rows are the store's records too.
+using oxpolicy::AclEntryType;
+using oxpolicy::kEntryUnauthenticated;
+using oxpolicy::kEntryAnyOther;
+using oxpolicy::kEntryGroup;
+using oxpolicy::kEntryUser;
+using oxpolicy::PopNetwork;
+using oxpolicy::Pop;
+using oxpolicy::AuthzRule;
+using oxpolicy::PolicyRows;
 
 // A failure of the store (not a condition a caller expects); status is the one to answer with.
 class StoreError : public std::runtime_error {
@@ -83,9 +96,6 @@ enum class ListBy { Id, Dn };
 
 // --- authorization policy (docs/authorization.md) ---
 
-// ACL entry types as they travel (do not renumber).
-enum AclEntryType : std::uint32_t { kEntryUnauthenticated = 0, kEntryAnyOther = 1, kEntryGroup = 2, kEntryUser = 3 };
-
 struct AclEntry {
     std::uint32_t type = kEntryUnauthenticated;
     std::int64_t subjectRef = 0;       // the principal (user) or group; 0 for the other types
@@ -109,37 +119,6 @@ struct Action {
     std::string type;
 };
 
-// An IP table entry after entry 0: a masked network address and its mask as texts.
-struct PopNetwork {
-    std::string network;
-    std::string mask;
-    std::uint32_t level = 0;
-};
-
-struct Pop {
-    std::int64_t id = 0;
-    std::string name;
-    std::string description;
-    bool warnMode = false;
-    std::uint32_t auditLevel = 0;
-    std::uint32_t qop = 0;
-    std::uint32_t dayAccess = 0;
-    std::uint32_t startAccess = 0;  // seconds after midnight
-    std::uint32_t endAccess = 0;
-    std::uint32_t timeReference = 0;
-    std::uint32_t anyOtherLevel = 0;   // entry 0 of the IP table
-    std::vector<PopNetwork> networks;  // entries 1.. in order
-    std::int64_t revision = 0;
-};
-
-struct AuthzRule {
-    std::int64_t id = 0;
-    std::string name;
-    std::string description;
-    std::string text;
-    std::string reason;
-};
-
 struct NewProtectedObject {
     std::string name;                       // the full path, "/App/dir/file"; compared case-sensitively
     std::optional<std::int64_t> parentRef;  // nullopt: the root "/" (object_names.h)
@@ -158,41 +137,6 @@ struct ProtectedObject {
     std::string description;
     bool policyAttachable = true;
     std::optional<std::int64_t> aclRef, popRef, ruleRef;
-};
-
-// Everything an access decision reads, from one read transaction (policy_snapshot.h builds its
-// in-memory form from it). Ids are the store's.
-struct PolicyRows {
-    std::int64_t generation = 0;
-    struct Object {
-        std::string name;
-        std::int64_t acl = 0, pop = 0, rule = 0;  // 0: none attached
-    };
-    struct Entry {
-        std::int64_t acl = 0;
-        std::uint32_t type = kEntryUnauthenticated;
-        std::int64_t subjectRef = 0;  // the user or group; 0 for the other types
-        std::vector<std::int64_t> grants;
-    };
-    struct ActionRow {
-        std::int64_t id = 0;
-        std::int64_t group = 0;
-        char letter = 0;
-    };
-    struct Named {
-        std::int64_t id = 0;
-        std::string name;
-    };
-    std::vector<Object> objects;  // in name order: parents before children
-    std::vector<Named> acls;
-    std::vector<Entry> entries;  // in ACL and position order
-    std::vector<Named> actionGroups;
-    std::vector<ActionRow> actions;
-    std::vector<Pop> pops;
-    std::vector<AuthzRule> rules;
-    std::vector<Named> users;  // login ids of the users of the domain
-    std::vector<Named> groups;
-    std::vector<std::pair<std::int64_t, std::int64_t>> memberships;  // (principal, group), by principal
 };
 
 // The policy objects that carry extended attributes, and the ones an object attaches.

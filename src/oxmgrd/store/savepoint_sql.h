@@ -2,8 +2,8 @@
 // never from input, and are checked all the same, since they become part of the statement.
 #pragma once
 
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/records.h"
+#include "runtime/svc/statuses.h"
 
 #include <string>
 #include <string_view>
@@ -14,7 +14,7 @@ namespace oxmgrd {
 inline std::string savepointSql(const char* verb, const char* name) {
     const std::string_view n(name);
     if (n.empty() || n.size() > 32 || n.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string_view::npos)
-        throw StoreError(kStoreFailure, "not a savepoint name");
+        throw StoreError(oxstatus::kStoreFailure, "not a savepoint name");
     return std::string(verb) + std::string(n);
 }
 

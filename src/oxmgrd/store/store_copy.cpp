@@ -1,7 +1,7 @@
 #include "oxmgrd/store/store_copy.h"
 
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/store_tables.h"
+#include "runtime/svc/statuses.h"
 
 #include <openssl/evp.h>
 
@@ -49,7 +49,7 @@ constexpr Table kTables[] = {
     {"policy_generation", ""},
 };
 
-[[noreturn]] void refuse(const std::string& what) { throw StoreError(kStoreFailure, "store copy: " + what); }
+[[noreturn]] void refuse(const std::string& what) { throw StoreError(oxstatus::kStoreFailure, "store copy: " + what); }
 
 // The tables must be the ones listed above: one that is not would not be copied.
 void checkTables(Store& store, const char* which) {

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_connection.h"
 #include "oxmgrd/store/store.h"
+#include "runtime/svc/statuses.h"
 
 namespace oxmgrd {
 
@@ -20,11 +20,11 @@ constexpr char kSep = '\n';
 }  // namespace
 
 PostgresStoreParts postgresStoreParts(const std::string& location) {
-    if (!isPostgresStore(location)) throw StoreError(kStoreFailure, "not a PostgreSQL store");
+    if (!isPostgresStore(location)) throw StoreError(oxstatus::kStoreFailure, "not a PostgreSQL store");
     const std::size_t a = sizeof kMark - 1;
     const std::size_t b = location.find(kSep, a);
     const std::size_t c = b == std::string::npos ? b : location.find(kSep, b + 1);
-    if (c == std::string::npos) throw StoreError(kStoreFailure, "not a PostgreSQL store");
+    if (c == std::string::npos) throw StoreError(oxstatus::kStoreFailure, "not a PostgreSQL store");
     return {location.substr(c + 1), location.substr(b + 1, c - b - 1), location.substr(a, b - a)};
 }
 

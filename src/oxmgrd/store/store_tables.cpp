@@ -1,14 +1,14 @@
 #include "oxmgrd/store/store_tables.h"
 
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/records.h"
+#include "runtime/svc/statuses.h"
 
 namespace oxmgrd {
 
 std::string quotedName(const std::string& name) {
     bool plain = !name.empty() && name.size() <= 63;
     for (char c : name) plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
-    if (!plain) throw StoreError(kStoreFailure, "the store holds a table or column named unlike its own");
+    if (!plain) throw StoreError(oxstatus::kStoreFailure, "the store holds a table or column named unlike its own");
     // Quoted in any case: a column may be a keyword of one backend ("user").
     return '"' + name + '"';
 }

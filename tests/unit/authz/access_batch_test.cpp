@@ -1,10 +1,10 @@
 // The access batch written and read as bytes, against the record form it must equal: the command
 // the library sends, and the reply it reads (results shared where they explain themselves alike,
 // other shapes and faults told apart).
-#include "adminapi/commands/access_batch.h"
-#include "adminapi/commands/catalog_names.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "wire/access_batch.h"
+#include "wire/catalog_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The local context and its protocol: which commands it carries out in-process, how its handler
 // offers them to plug-ins and turns their answers into replies, and what it does to the calling
 // thread's cancellation state. The remote protocol refuses the same codes.
-#include "adminapi/commands/catalog.h"
+#include "adminapi/config/cmd_handler_pi.h"
 #include "adminapi/frame/context.h"
 #include "adminapi/protocol/local_command_protocol.h"
 #include "adminapi/protocol/mts_command_protocol.h"
 #include "local_fixture.h"
-#include "runtime/cfgplugin/cmd_handler_pi.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "support/stub_server.h"
+#include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,5 +1,5 @@
-#include "adminapi/commands/catalog.h"
-#include "adminapi/commands/policy_values.h"
+#include "wire/catalog.h"
+#include "wire/policy_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "adminapi/commands/policy_values.h"
+#include "wire/policy_values.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 

@@ -1,9 +1,11 @@
 // Actions, action groups and authorization rules through the dispatcher.
 #include "authz_fixture.h"
 
-#include "oxmgrd/permission_string.h"
+#include "policy/permission_string.h"
 
 using namespace oxmgrd;
+using namespace oxstatus;
+using namespace oxpolicy;
 
 namespace {
 

@@ -1,22 +1,23 @@
 // The audit trail's guarantees that a live server cannot show: a change and its record commit
 // together (a change whose record cannot be written is not made), a refused change is recorded
 // after its rollback, and the object is read from the catalogue's request shape.
-#include "oxmgrd/audit_trail.h"
+#include "oxmgrd/commands/audit_trail.h"
 
-#include "adminapi/commands/catalog.h"
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
+#include "wire/catalog.h"
 
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 
 void mark(CommandContext& ctx, const RVObject&, NamesResponse&) { ctx.store.setSetting("ran", "yes"); }
 void markThenFail(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     mark(ctx, request, reply);
-    reply.addMsg(kUserUnknown);
+    reply.addMsg(oxstatus::kUserUnknown);
 }
 
 // Real catalogue codes, so that the object is read as the server reads it.
@@ -64,16 +65,16 @@ TEST_F(AuditTrailTest, AChangeAndItsRecordCommitTogetherAndARefusalIsRecordedAft
         store->db().exec("DELETE FROM settings WHERE name = 'ran'");
         tx.commit();
     }
-    EXPECT_EQ(run(admin, oxcmd::kUserDelete), kUserUnknown);
-    EXPECT_EQ(run(plain, oxcmd::kUserModDesc), kNotAuthorized);
+    EXPECT_EQ(run(admin, oxcmd::kUserDelete), oxstatus::kUserUnknown);
+    EXPECT_EQ(run(plain, oxcmd::kUserModDesc), oxstatus::kNotAuthorized);
     EXPECT_FALSE(ran());
     got = records();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].user, "plain");
-    EXPECT_EQ(got[0].status, kNotAuthorized);
+    EXPECT_EQ(got[0].status, oxstatus::kNotAuthorized);
     EXPECT_EQ(got[1].command, "userDelete");
     EXPECT_FALSE(got[1].ok);
-    EXPECT_EQ(got[1].status, kUserUnknown);
+    EXPECT_EQ(got[1].status, oxstatus::kUserUnknown);
 
     // Reads leave no record.
     EXPECT_EQ(run(admin, oxcmd::kUserShow), 0u);
@@ -86,7 +87,7 @@ TEST_F(AuditTrailTest, AChangeAndItsRecordCommitTogetherAndARefusalIsRecordedAft
         store->db().exec("DROP TABLE audit_records");
         tx.commit();
     }
-    EXPECT_EQ(run(admin, oxcmd::kUserModDesc), kStoreFailure);
+    EXPECT_EQ(run(admin, oxcmd::kUserModDesc), oxstatus::kStoreFailure);
     EXPECT_FALSE(ran());
 }
 

@@ -3,8 +3,8 @@
 // "/App/fixed" (does not). Commands run through the standard dispatcher as the administrator.
 #pragma once
 
-#include "oxmgrd/dispatcher.h"
-#include "oxmgrd/status.h"
+#include "oxmgrd/commands/dispatcher.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 // check first.
 #include "store_fixture.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 

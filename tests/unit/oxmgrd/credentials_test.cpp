@@ -1,12 +1,13 @@
-#include "oxmgrd/credentials.h"
+#include "oxmgrd/domain/credentials.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 #include "test_master_key.h"
 
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(CredentialTest, EveryFlippedByteIsRefused) {
         std::vector<std::uint8_t> bad = good;
         bad[i] ^= 0x01;
         Credential c;
-        EXPECT_EQ(verifyCredential(key, bad, kNow, c), kCredentialInvalid) << "byte " << i;
+        EXPECT_EQ(verifyCredential(key, bad, kNow, c), oxstatus::kCredentialInvalid) << "byte " << i;
     }
 }
 
@@ -47,13 +48,13 @@ TEST_F(CredentialTest, ForeignTruncatedAndExtendedAreRefused) {
     MasterKey other;
     setKey(other, 2);
     Credential c;
-    EXPECT_EQ(verifyCredential(other, good, kNow, c), kCredentialInvalid);
+    EXPECT_EQ(verifyCredential(other, good, kNow, c), oxstatus::kCredentialInvalid);
     std::vector<std::uint8_t> shorter(good.begin(), good.end() - 1), longer = good;
     longer.push_back(0);
-    EXPECT_EQ(verifyCredential(key, shorter, kNow, c), kCredentialInvalid);
-    EXPECT_EQ(verifyCredential(key, longer, kNow, c), kCredentialInvalid);
-    EXPECT_EQ(verifyCredential(key, {}, kNow, c), kCredentialInvalid);
-    EXPECT_EQ(verifyCredential(MasterKey(), good, kNow, c), kCredentialInvalid);
+    EXPECT_EQ(verifyCredential(key, shorter, kNow, c), oxstatus::kCredentialInvalid);
+    EXPECT_EQ(verifyCredential(key, longer, kNow, c), oxstatus::kCredentialInvalid);
+    EXPECT_EQ(verifyCredential(key, {}, kNow, c), oxstatus::kCredentialInvalid);
+    EXPECT_EQ(verifyCredential(MasterKey(), good, kNow, c), oxstatus::kCredentialInvalid);
 }
 
 TEST_F(CredentialTest, ValidityPeriod) {
@@ -64,10 +65,10 @@ TEST_F(CredentialTest, ValidityPeriod) {
     } cases[] = {
         {kNow, 0},
         {kNow + 59, 0},
-        {kNow + 60, kCredentialExpired},
-        {kNow + 86400, kCredentialExpired},
+        {kNow + 60, oxstatus::kCredentialExpired},
+        {kNow + 86400, oxstatus::kCredentialExpired},
         {kNow - 300, 0},                   // issued by a clock a little ahead
-        {kNow - 301, kCredentialInvalid},  // issued in the future
+        {kNow - 301, oxstatus::kCredentialInvalid},  // issued in the future
     };
     for (const Case& t : cases) {
         Credential c;
@@ -114,12 +115,12 @@ TEST_F(DelegationTest, SenderCredentialAndPrincipalAreAllChecked) {
     } cases[] = {
         {"delegator", deleg, forPlain, 0},
         {"administrator", admin, forPlain, 0},
-        {"plain user may not delegate", plain, forPlain, kMayNotDelegate},
-        {"nor with a bad credential", plain, tampered, kMayNotDelegate},
-        {"tampered", deleg, tampered, kCredentialInvalid},
-        {"expired", deleg, issueCredential(key, "plain", kNow - 120, 60), kCredentialExpired},
-        {"unknown principal", deleg, issueCredential(key, "ghost", kNow, 60), kUnknownPrincipal},
-        {"disabled principal", deleg, issueCredential(key, "disabled", kNow, 60), kUnknownPrincipal},
+        {"plain user may not delegate", plain, forPlain, oxstatus::kMayNotDelegate},
+        {"nor with a bad credential", plain, tampered, oxstatus::kMayNotDelegate},
+        {"tampered", deleg, tampered, oxstatus::kCredentialInvalid},
+        {"expired", deleg, issueCredential(key, "plain", kNow - 120, 60), oxstatus::kCredentialExpired},
+        {"unknown principal", deleg, issueCredential(key, "ghost", kNow, 60), oxstatus::kUnknownPrincipal},
+        {"disabled principal", deleg, issueCredential(key, "disabled", kNow, 60), oxstatus::kUnknownPrincipal},
     };
     for (const Case& t : cases) {
         Principal actAs;

@@ -3,12 +3,13 @@
 // audit records; and the policy snapshot following every write, from any connection.
 #include "authz_fixture.h"
 
-#include "adminapi/commands/access_batch.h"
-#include "oxmgrd/decision_engine.h"
-#include "oxmgrd/permission_string.h"
-#include "oxmgrd/policy_snapshot.h"
-#include "oxmgrd/server_log.h"
+#include "oxmgrd/domain/policy_cache.h"
+#include "oxmgrd/domain/server_log.h"
+#include "policy/decision_engine.h"
+#include "policy/permission_string.h"
+#include "policy/policy_snapshot.h"
 #include "runtime/azn/attrlist.h"
+#include "wire/access_batch.h"
 
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <tuple>
 
 using namespace oxmgrd;
+using namespace oxstatus;
+using namespace oxpolicy;
 
 namespace {
 

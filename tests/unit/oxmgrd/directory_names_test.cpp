@@ -1,6 +1,6 @@
 // Listing patterns run against a real store (so that the translation and SQLite's LIKE are tested
 // together), and what the directory accepts as a name.
-#include "oxmgrd/directory_names.h"
+#include "wire/directory_names.h"
 
 #include "store_fixture.h"
 
@@ -18,7 +18,7 @@ protected:
             addUser(name, 0);
     }
     std::vector<std::string> list(const char* pattern, std::uint32_t maxReturn = 0) {
-        return store->listPrincipals(likePattern(pattern), ListBy::Id, listLimit(maxReturn));
+        return store->listPrincipals(oxwire::likePattern(pattern), ListBy::Id, oxwire::listLimit(maxReturn));
     }
 };
 
@@ -41,18 +41,18 @@ TEST_F(ListingPatterns, StarIsTheOnlyWildcard) {
 }
 
 TEST(ListingLimit, ZeroAndLargeValuesGiveTheServersLimit) {
-    EXPECT_EQ(listLimit(0), kListLimit);
-    EXPECT_EQ(listLimit(kListLimit + 1), kListLimit);
-    EXPECT_EQ(listLimit(7), 7u);
+    EXPECT_EQ(oxwire::listLimit(0), oxwire::kListLimit);
+    EXPECT_EQ(oxwire::listLimit(oxwire::kListLimit + 1), oxwire::kListLimit);
+    EXPECT_EQ(oxwire::listLimit(7), 7u);
 }
 
 TEST(DirectoryNames, Utf8WithoutControlCharacters) {
     for (const char* good : {"alice", "m\xC3\xBCller", "cn=a b,o=X", "\xF0\x9F\x98\x80"})
-        EXPECT_TRUE(isValidDirectoryName(good)) << good;
+        EXPECT_TRUE(oxwire::isValidDirectoryName(good)) << good;
     for (const char* bad : {"", "a\nb", "a\x1F", "a\x7F", "\xC2\x85", "m\xFCller", "\xC0\xAF", "\xED\xA0\x80"})
-        EXPECT_FALSE(isValidDirectoryName(bad)) << bad;
-    EXPECT_FALSE(isValidDirectoryName(std::string(kMaxNameBytes + 1, 'a')));
-    EXPECT_TRUE(isValidDirectoryName(std::string(kMaxNameBytes, 'a')));
+        EXPECT_FALSE(oxwire::isValidDirectoryName(bad)) << bad;
+    EXPECT_FALSE(oxwire::isValidDirectoryName(std::string(oxwire::kMaxNameBytes + 1, 'a')));
+    EXPECT_TRUE(oxwire::isValidDirectoryName(std::string(oxwire::kMaxNameBytes, 'a')));
 }
 
 }  // namespace

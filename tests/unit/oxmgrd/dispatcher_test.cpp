@@ -1,11 +1,12 @@
-#include "oxmgrd/dispatcher.h"
+#include "oxmgrd/commands/dispatcher.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 
@@ -19,11 +20,11 @@ void mark(CommandContext& ctx, const RVObject&, NamesResponse& reply) {
 }
 void markThenFail(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     mark(ctx, request, reply);
-    reply.addMsg(kUserUnknown);
+    reply.addMsg(oxstatus::kUserUnknown);
 }
 void throwStoreError(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     mark(ctx, request, reply);
-    throw StoreError(kStoreFailure, "disk full");
+    throw StoreError(oxstatus::kStoreFailure, "disk full");
 }
 
 // A command that writes only when its request says so.
@@ -75,14 +76,14 @@ TEST_F(DispatcherTest, AuthorizationFollowsTheTable) {
     } cases[] = {
         {"any principal", plain, kAny, nullptr, 0},
         {"administrative, by an administrator", admin, kAdmin, nullptr, 0},
-        {"administrative, by a plain user", plain, kAdmin, nullptr, kNotAuthorized},
-        {"administrative, by a delegator", deleg, kAdmin, nullptr, kNotAuthorized},
+        {"administrative, by a plain user", plain, kAdmin, nullptr, oxstatus::kNotAuthorized},
+        {"administrative, by a delegator", deleg, kAdmin, nullptr, oxstatus::kNotAuthorized},
         {"self", plain, kSelf, "plain", 0},
         {"self, other case", plain, kSelf, "PLAIN", 0},
-        {"someone else", plain, kSelf, "admin", kNotAuthorized},
-        {"someone else without a name", plain, kSelf, nullptr, kNotAuthorized},
+        {"someone else", plain, kSelf, "admin", oxstatus::kNotAuthorized},
+        {"someone else without a name", plain, kSelf, nullptr, oxstatus::kNotAuthorized},
         {"someone else, by an administrator", admin, kSelf, "plain", 0},
-        {"unknown code", admin, 99999, nullptr, kUnknownCommand},
+        {"unknown code", admin, 99999, nullptr, oxstatus::kUnknownCommand},
     };
     for (const Case& t : cases) {
         forget();
@@ -99,7 +100,7 @@ TEST_F(DispatcherTest, AuthorizationFollowsTheTable) {
 }
 
 TEST_F(DispatcherTest, MembershipIsReadAtEveryCommand) {
-    EXPECT_EQ(run(plain, kAdmin), kNotAuthorized);
+    EXPECT_EQ(run(plain, kAdmin), oxstatus::kNotAuthorized);
     {
         Transaction tx(*store, true);
         store->addMember(admins, plain.id);
@@ -109,10 +110,10 @@ TEST_F(DispatcherTest, MembershipIsReadAtEveryCommand) {
 }
 
 TEST_F(DispatcherTest, OnlyAnOkReplyIsCommitted) {
-    EXPECT_EQ(run(admin, kFailing), kUserUnknown);
+    EXPECT_EQ(run(admin, kFailing), oxstatus::kUserUnknown);
     EXPECT_FALSE(ranAs());
 
-    EXPECT_EQ(run(admin, kBroken), kStoreFailure);
+    EXPECT_EQ(run(admin, kBroken), oxstatus::kStoreFailure);
     EXPECT_FALSE(ranAs());
     // The failure replaces whatever the handler had put in the reply.
     EXPECT_EQ(reply.getMsgCount(), 1u);
@@ -162,9 +163,9 @@ TEST_F(DispatcherTest, ARequestThatOnlyReadsRunsAsARead) {
         EXPECT_EQ(sometimes(admin, false), 0u);
     }
     const std::size_t before = recorded();
-    EXPECT_EQ(sometimes(plain, false), kNotAuthorized);
+    EXPECT_EQ(sometimes(plain, false), oxstatus::kNotAuthorized);
     EXPECT_EQ(recorded(), before);
-    EXPECT_EQ(sometimes(plain, true), kNotAuthorized);
+    EXPECT_EQ(sometimes(plain, true), oxstatus::kNotAuthorized);
     EXPECT_EQ(sometimes(admin, true), 0u);
     EXPECT_EQ(recorded(), before + 2);
 }
@@ -191,11 +192,11 @@ TEST_F(DispatcherTest, AFailedCommandLeavesNoTrace) {
     add.payload().addStringValue(oxattr::kGroupId, "delegators");
     add.payload().addStringValue(oxattr::kUserId, "plain");
     add.payload().addStringValue(oxattr::kUserId, "nobody");
-    EXPECT_EQ(Dispatcher::standard().execute(*store, admin, server, add, reply), kUserUnknown);
+    EXPECT_EQ(Dispatcher::standard().execute(*store, admin, server, add, reply), oxstatus::kUserUnknown);
     EXPECT_FALSE(mayDelegate(*store, plain));
     // Non-administrators are refused before anything runs.
     NamesResponse refused;
-    EXPECT_EQ(Dispatcher::standard().execute(*store, plain, server, add, refused), kNotAuthorized);
+    EXPECT_EQ(Dispatcher::standard().execute(*store, plain, server, add, refused), oxstatus::kNotAuthorized);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Secure domains in the server: who may manage them, the store each gets, names that must never
 // reach a path, and what deleting one leaves on disk (also while a session still holds its store).
-#include "oxmgrd/dispatcher.h"
-#include "oxmgrd/domain_stores.h"
-#include "oxmgrd/status.h"
+#include "oxmgrd/commands/dispatcher.h"
+#include "oxmgrd/domain/domain_stores.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <tuple>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 
@@ -81,16 +82,16 @@ TEST_F(DomainCommands, OnlyAdministratorsOfTheManagementDomainManageDomains) {
         std::uint32_t status;
     } cases[] = {
         {"management administrator", admin, nullptr, 0},
-        {"plain user of the management domain", plain, nullptr, kNotAuthorized},
-        {"delegator of the management domain", deleg, nullptr, kNotAuthorized},
-        {"administrator in a secure domain", admin, &secure, kNotAuthorized},
+        {"plain user of the management domain", plain, nullptr, oxstatus::kNotAuthorized},
+        {"delegator of the management domain", deleg, nullptr, oxstatus::kNotAuthorized},
+        {"administrator in a secure domain", admin, &secure, oxstatus::kNotAuthorized},
     };
     for (const Case& c : cases) {
         for (std::uint32_t code : {oxcmd::kDomainList, oxcmd::kDomainShow, oxcmd::kDomainCreate,
                                    oxcmd::kDomainModDesc, oxcmd::kDomainDelete}) {
             const std::uint32_t status = run(code, {{oxattr::kName, "T"}}, false, &c.who, c.in);
             if (c.status) EXPECT_EQ(status, c.status) << c.what << " " << code;
-            else EXPECT_NE(status, kNotAuthorized) << c.what << " " << code;
+            else EXPECT_NE(status, oxstatus::kNotAuthorized) << c.what << " " << code;
         }
     }
 }
@@ -136,21 +137,21 @@ TEST_F(DomainCommands, RefusedCreatesLeaveNothingBehind) {
         const char* password;
         std::uint32_t status;
     } cases[] = {
-        {"../escape", "boss", "pw", kDomainNameInvalid},
-        {"a/b", "boss", "pw", kDomainNameInvalid},
-        {"..", "boss", "pw", kDomainNameInvalid},
-        {".hidden", "boss", "pw", kDomainNameInvalid},
-        {"-x", "boss", "pw", kDomainNameInvalid},
-        {"", "boss", "pw", kDomainNameInvalid},
-        {"with space", "boss", "pw", kDomainNameInvalid},
-        {"back\\slash", "boss", "pw", kDomainNameInvalid},
-        {"SALES", "boss", "pw", kDomainNameTaken},
-        {"t", "boss", "pw", kDomainNameTaken},  // the management domain, in another case
-        {"Other", "", "pw", kNameInvalid},
-        {"Other", "boss", "", kInvalidArgument},
+        {"../escape", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"a/b", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"..", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {".hidden", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"-x", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"with space", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"back\\slash", "boss", "pw", oxstatus::kDomainNameInvalid},
+        {"SALES", "boss", "pw", oxstatus::kDomainNameTaken},
+        {"t", "boss", "pw", oxstatus::kDomainNameTaken},  // the management domain, in another case
+        {"Other", "", "pw", oxstatus::kNameInvalid},
+        {"Other", "boss", "", oxstatus::kInvalidArgument},
     };
     for (const Case& c : cases) EXPECT_EQ(create(c.name, c.adminId, c.password), c.status) << c.name;
-    EXPECT_EQ(create(std::string(65, 'a')), kDomainNameInvalid);
+    EXPECT_EQ(create(std::string(65, 'a')), oxstatus::kDomainNameInvalid);
     EXPECT_EQ(create(std::string(64, 'a')), 0u);
     EXPECT_EQ(list(), (std::vector<std::string>{std::string(64, 'a'), "Sales"}));  // in name order, ignoring case
     EXPECT_EQ(filesIn("domains").size(), 2u);
@@ -171,9 +172,9 @@ TEST_F(DomainCommands, DeleteRemovesTheStoreOrKeepsItAside) {
     EXPECT_TRUE(list().empty());
     EXPECT_FALSE(registry->resolve("Kept"));
 
-    EXPECT_EQ(remove("Kept", true), kDomainUnknown);
-    EXPECT_EQ(remove("t", true), kManagementDomainFixed);
-    EXPECT_EQ(remove("../store.db", true), kDomainNameInvalid);
+    EXPECT_EQ(remove("Kept", true), oxstatus::kDomainUnknown);
+    EXPECT_EQ(remove("t", true), oxstatus::kManagementDomainFixed);
+    EXPECT_EQ(remove("../store.db", true), oxstatus::kDomainNameInvalid);
     EXPECT_TRUE(fs::exists(dir.file("store.db")));
 }
 
@@ -234,8 +235,8 @@ TEST_F(DomainCommands, DescriptionsOfSecureDomainsAndOfTheManagementDomain) {
     ASSERT_EQ(create("Sales"), 0u);
     EXPECT_EQ(run(oxcmd::kDomainModDesc, {{oxattr::kName, "sales"}, {oxattr::kDescription, "Sellers"}}), 0u);
     EXPECT_EQ(run(oxcmd::kDomainModDesc, {{oxattr::kName, "T"}, {oxattr::kDescription, "Managers"}}), 0u);
-    EXPECT_EQ(run(oxcmd::kDomainModDesc, {{oxattr::kName, "Nowhere"}, {oxattr::kDescription, "x"}}), kDomainUnknown);
-    EXPECT_EQ(run(oxcmd::kDomainShow, {{oxattr::kName, "Nowhere"}}), kDomainUnknown);
+    EXPECT_EQ(run(oxcmd::kDomainModDesc, {{oxattr::kName, "Nowhere"}, {oxattr::kDescription, "x"}}), oxstatus::kDomainUnknown);
+    EXPECT_EQ(run(oxcmd::kDomainShow, {{oxattr::kName, "Nowhere"}}), oxstatus::kDomainUnknown);
 
     for (auto [name, id, description] : {std::tuple{"SALES", "Sales", "Sellers"}, std::tuple{"t", "T", "Managers"}}) {
         ASSERT_EQ(run(oxcmd::kDomainShow, {{oxattr::kName, name}}), 0u) << name;

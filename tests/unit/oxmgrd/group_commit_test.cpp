@@ -1,6 +1,6 @@
 // Writes of several sessions share one transaction and one sync; each is acknowledged only once
 // the commit that holds it has ended, and a write that is refused or fails takes no other with it.
-#include "oxmgrd/group_commit.h"
+#include "oxmgrd/store/group_commit.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "oxmgrd/login_sessions.h"
+#include "oxmgrd/domain/login_sessions.h"
 
-#include "oxmgrd/credentials.h"
-#include "oxmgrd/status.h"
+#include "oxmgrd/domain/credentials.h"
+#include "runtime/svc/statuses.h"
 #include "test_master_key.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 
@@ -33,20 +34,20 @@ TEST(LoginSessionTest, OpensOnlyItsOwnUserAndDomainUntilItExpires) {
     const std::string session = issueSession(key, "Default", "alice", kNow, 60);
     ASSERT_TRUE(isSession(session));
     EXPECT_EQ(checkSession(key, "Default", "alice", session, kNow + 59), 0u);
-    EXPECT_EQ(checkSession(key, "Default", "alice", session, kNow + 60 + 3600), kSessionExpired);
-    EXPECT_EQ(checkSession(key, "Default", "bob", session, kNow), kSessionRefused);
-    EXPECT_EQ(checkSession(key, "Sales", "alice", session, kNow), kSessionRefused);
-    EXPECT_EQ(checkSession(other, "Default", "alice", session, kNow), kSessionRefused);
+    EXPECT_EQ(checkSession(key, "Default", "alice", session, kNow + 60 + 3600), oxstatus::kSessionExpired);
+    EXPECT_EQ(checkSession(key, "Default", "bob", session, kNow), oxstatus::kSessionRefused);
+    EXPECT_EQ(checkSession(key, "Sales", "alice", session, kNow), oxstatus::kSessionRefused);
+    EXPECT_EQ(checkSession(other, "Default", "alice", session, kNow), oxstatus::kSessionRefused);
 
     std::string tampered = session;
     tampered[tampered.size() - 1] = tampered.back() == '0' ? '1' : '0';
-    EXPECT_EQ(checkSession(key, "Default", "alice", tampered, kNow), kSessionRefused);
+    EXPECT_EQ(checkSession(key, "Default", "alice", tampered, kNow), oxstatus::kSessionRefused);
     for (const std::string& bad : {std::string(kSessionPrefix), std::string(kSessionPrefix) + "abc",
                                    std::string(kSessionPrefix) + "zz", session.substr(0, session.size() - 2)})
-        EXPECT_EQ(checkSession(key, "Default", "alice", bad, kNow), kSessionRefused) << bad;
+        EXPECT_EQ(checkSession(key, "Default", "alice", bad, kNow), oxstatus::kSessionRefused) << bad;
 
     const std::string delegated = kSessionPrefix + hex(issueCredential(key, "alice", kNow, 60));
-    EXPECT_EQ(checkSession(key, "Default", "alice", delegated, kNow), kSessionRefused);
+    EXPECT_EQ(checkSession(key, "Default", "alice", delegated, kNow), oxstatus::kSessionRefused);
     // ... and a session is no delegated credential of a real principal.
     Credential c;
     std::vector<std::uint8_t> bytes;

@@ -1,4 +1,4 @@
-#include "oxmgrd/login_throttle.h"
+#include "oxmgrd/domain/login_throttle.h"
 
 #include <gtest/gtest.h>
 

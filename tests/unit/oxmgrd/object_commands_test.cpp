@@ -3,9 +3,11 @@
 // attributes, renaming a subtree and deleting an object space.
 #include "authz_fixture.h"
 
-#include "oxmgrd/object_names.h"
+#include "policy/object_names.h"
 
 using namespace oxmgrd;
+using namespace oxstatus;
+using namespace oxpolicy;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "oxmgrd/password_hash.h"
+#include "oxmgrd/domain/password_hash.h"
 
 #include <gtest/gtest.h>
 

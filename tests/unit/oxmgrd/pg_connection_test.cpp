@@ -1,8 +1,8 @@
 // The connection to a PostgreSQL store: where a password may come from, parameters that stay
 // data, and a database that goes away during a transaction (a private cluster, support/pg_cluster.h).
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_connection.h"
 #include "pg_fixture.h"
+#include "runtime/svc/statuses.h"
 #include "unit/ikm/test_pki.h"
 
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <fstream>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using namespace oxmgrd::postgresql;
 
 namespace {
@@ -33,11 +34,11 @@ TEST(PgLocation, APasswordComesOnlyFromAPrivateFile) {
     } strings[] = {
         {"postgresql://oxmgrd@db.example/policy?sslmode=verify-full", 0},
         {"host=db.example dbname=policy user=oxmgrd", 0},
-        {"postgresql://oxmgrd:secret@db.example/policy", kStoreLocationRefused},
-        {"postgresql://oxmgrd@db.example/policy?password=secret", kStoreLocationRefused},
-        {"host=db.example password=secret", kStoreLocationRefused},
+        {"postgresql://oxmgrd:secret@db.example/policy", oxstatus::kStoreLocationRefused},
+        {"postgresql://oxmgrd@db.example/policy?password=secret", oxstatus::kStoreLocationRefused},
+        {"host=db.example password=secret", oxstatus::kStoreLocationRefused},
         {"host=db.example password='' user=x", 0},
-        {"host=db.example dbname='unterminated", kStoreLocationRefused},
+        {"host=db.example dbname='unterminated", oxstatus::kStoreLocationRefused},
     };
     for (const auto& c : strings) {
         EXPECT_EQ(statusOf([&] { checkConnectionString(c.conninfo); }), c.status) << c.conninfo;
@@ -52,12 +53,12 @@ TEST(PgLocation, APasswordComesOnlyFromAPrivateFile) {
     const std::string file = dir.file("pw");
     std::ofstream(file) << "s3cret\nignored\n";
     ::chmod(file.c_str(), 0644);
-    EXPECT_EQ(statusOf([&] { readPasswordFile(file); }), kStoreLocationRefused) << "readable by others";
+    EXPECT_EQ(statusOf([&] { readPasswordFile(file); }), oxstatus::kStoreLocationRefused) << "readable by others";
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(readPasswordFile(file), "s3cret");
     ASSERT_EQ(::symlink(file.c_str(), dir.file("link").c_str()), 0);
-    EXPECT_EQ(statusOf([&] { readPasswordFile(dir.file("link")); }), kStoreLocationRefused) << "through a link";
-    EXPECT_EQ(statusOf([&] { readPasswordFile(dir.file("missing")); }), kStoreLocationRefused);
+    EXPECT_EQ(statusOf([&] { readPasswordFile(dir.file("link")); }), oxstatus::kStoreLocationRefused) << "through a link";
+    EXPECT_EQ(statusOf([&] { readPasswordFile(dir.file("missing")); }), oxstatus::kStoreLocationRefused);
 
     EXPECT_TRUE(isPostgresLocation("postgresql://x/y"));
     EXPECT_TRUE(isPostgresLocation("postgres://x/y"));
@@ -68,13 +69,13 @@ TEST(PgLocation, OnlyNamesThisServerMakesBecomeIdentifiers) {
     EXPECT_EQ(quoteIdentifier("domain_sales_1f"), "\"domain_sales_1f\"");
     for (const char* bad : {"", "Sales", "a-b", "x\"; DROP SCHEMA public; --", "1abc",
                             "a234567890123456789012345678901234567890123456789012345678901234"})
-        EXPECT_EQ(statusOf([&] { quoteIdentifier(bad); }), kStoreFailure) << bad;
+        EXPECT_EQ(statusOf([&] { quoteIdentifier(bad); }), oxstatus::kStoreFailure) << bad;
 }
 
 using PgConnectionTest = oxmgrd_test::PgTest;
 
 TEST_F(PgConnectionTest, ParametersStayDataAndATakenNameIsAResult) {
-    EXPECT_EQ(statusOf([&] { PgConnection c({cluster()->conninfo(), ""}); }), kStoreConnectionLost)
+    EXPECT_EQ(statusOf([&] { PgConnection c({cluster()->conninfo(), ""}); }), oxstatus::kStoreConnectionLost)
         << "no password: the server refuses the login";
 
     PgConnection c(location());
@@ -92,7 +93,7 @@ TEST_F(PgConnectionTest, ParametersStayDataAndATakenNameIsAResult) {
     EXPECT_EQ(r.text(1, 0), hostile);
     EXPECT_EQ(r.integer(1, 1), 7);
     EXPECT_TRUE(r.isNull(0, 1));
-    EXPECT_EQ(statusOf([&] { c.run("SELECT no_such_column FROM t"); }), kStoreFailure);
+    EXPECT_EQ(statusOf([&] { c.run("SELECT no_such_column FROM t"); }), oxstatus::kStoreFailure);
 }
 
 // The database stops in the middle of a transaction: the command fails at once with the status
@@ -105,10 +106,10 @@ TEST_F(PgConnectionTest, ALostConnectionFailsTheTransactionAndIsMadeAgain) {
     c.run("INSERT INTO lost VALUES (1)");
     cluster()->stop();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(statusOf([&] { c.run("INSERT INTO lost VALUES (2)"); }), kStoreConnectionLost);
+    EXPECT_EQ(statusOf([&] { c.run("INSERT INTO lost VALUES (2)"); }), oxstatus::kStoreConnectionLost);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     cluster()->start();
-    EXPECT_EQ(statusOf([&] { c.run("INSERT INTO lost VALUES (3)"); }), kStoreConnectionLost)
+    EXPECT_EQ(statusOf([&] { c.run("INSERT INTO lost VALUES (3)"); }), oxstatus::kStoreConnectionLost)
         << "a statement of the lost transaction ran on its own";
     EXPECT_FALSE(c.inTransaction());
     c.rollback();
@@ -118,7 +119,7 @@ TEST_F(PgConnectionTest, ALostConnectionFailsTheTransactionAndIsMadeAgain) {
     c.begin(true);
     c.run("INSERT INTO lost VALUES (4)");
     cluster()->stop();
-    EXPECT_EQ(statusOf([&] { c.commit(); }), kStoreConnectionLost);
+    EXPECT_EQ(statusOf([&] { c.commit(); }), oxstatus::kStoreConnectionLost);
     cluster()->start();
     EXPECT_EQ(c.run("SELECT COUNT(*) FROM lost").integer(0, 0), 0);
 
@@ -126,7 +127,7 @@ TEST_F(PgConnectionTest, ALostConnectionFailsTheTransactionAndIsMadeAgain) {
     // begins on a new connection instead of failing once more; while the database is away it
     // fails at once.
     cluster()->stop();
-    EXPECT_EQ(statusOf([&] { c.begin(false); }), kStoreConnectionLost);
+    EXPECT_EQ(statusOf([&] { c.begin(false); }), oxstatus::kStoreConnectionLost);
     cluster()->start();
     c.begin(true);
     c.rollback();

@@ -1,9 +1,9 @@
 // The store's schema on PostgreSQL: migrations applied once (also by servers starting together),
 // a newer schema refused, names unique without regard to ASCII case alone, and the triggers that
 // keep ACLs, credentials and the policy generation right.
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_schema.h"
 #include "pg_fixture.h"
+#include "runtime/svc/statuses.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using namespace oxmgrd::postgresql;
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(PgSchema, MigratesOnceAndRefusesANewerStore) {
         migrate(db);
         ADD_FAILURE() << "a newer store was used";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.status(), kStoreTooNew);
+        EXPECT_EQ(e.status(), oxstatus::kStoreTooNew);
     }
 
     try {
@@ -66,7 +67,7 @@ TEST_F(PgSchema, MigratesOnceAndRefusesANewerStore) {
         useSchema(other, "no_such_store", false);
         ADD_FAILURE() << "a missing store was taken for an empty one";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.status(), kStoreFailure);
+        EXPECT_EQ(e.status(), oxstatus::kStoreFailure);
     }
 }
 

@@ -3,9 +3,9 @@
 // statement under a savepoint, and holds between two connections, as two servers over one
 // database have: writes seen at the next transaction, counters that lose no increment, and
 // revision-checked rewrites that lose no update.
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_store.h"
 #include "pg_fixture.h"
+#include "runtime/svc/statuses.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using namespace oxmgrd::postgresql;
 
 namespace {

@@ -1,13 +1,14 @@
 // The password rules, the values a policy set accepts, the value in force for a user, lockout and
 // the time-of-day window.
-#include "oxmgrd/policy_enforcement.h"
+#include "oxmgrd/domain/policy_enforcement.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using oxpol::Form;
 using oxpol::Kind;
 
@@ -25,15 +26,15 @@ TEST(PasswordRules, EachRuleRefusesWithItsOwnStatus) {
         const char* password;
         std::uint32_t status;
     } cases[] = {
-        {"ab-1234", kPasswordTooShort},
-        {"12345678-x", kPasswordFewAlphas},
-        {"abcdefgh1", kPasswordFewNonAlphas},
-        {"aaab-123", kPasswordRepeats},  // three a's, apart or together
-        {"a1a2b1b2", kPasswordFewDifferent},
-        {"abc 12-xy", kPasswordSpaces},
+        {"ab-1234", oxstatus::kPasswordTooShort},
+        {"12345678-x", oxstatus::kPasswordFewAlphas},
+        {"abcdefgh1", oxstatus::kPasswordFewNonAlphas},
+        {"aaab-123", oxstatus::kPasswordRepeats},  // three a's, apart or together
+        {"a1a2b1b2", oxstatus::kPasswordFewDifferent},
+        {"abc 12-xy", oxstatus::kPasswordSpaces},
         {"abc-12xyz", 0},
         // Code points, not bytes: "ü" is one alphabetic character; 7 of them are too short.
-        {"\xC3\xBC\xC3\xBC-1\xC3\xA4\xC3\xB6", kPasswordTooShort},
+        {"\xC3\xBC\xC3\xBC-1\xC3\xA4\xC3\xB6", oxstatus::kPasswordTooShort},
         {"\xC3\xBC\xC3\xA4\xC3\xB6-12xz", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(checkPassword(c.password, all), c.status) << c.password;
@@ -117,17 +118,17 @@ TEST_F(LoginPolicy, ExpiryWindowAndPasswordAgeAfterTheRightPassword) {
     store->setSetting(globalPolicyKey(Kind::AccountExpiryDate), "unlimited");
     EXPECT_EQ(checkLoginPolicy(*store, plain, now), 0u);
     store->setUserPolicy(plain.id, policyName(Kind::AccountExpiryDate), std::to_string(now));
-    EXPECT_EQ(checkLoginPolicy(*store, plain, now), kAccountExpired);
+    EXPECT_EQ(checkLoginPolicy(*store, plain, now), oxstatus::kAccountExpired);
     EXPECT_EQ(checkLoginPolicy(*store, admin, now), 0u);
 
     store->setSetting(globalPolicyKey(Kind::MaxPasswordAge), "100");
     EXPECT_EQ(checkLoginPolicy(*store, admin, now - 1), 0u);
-    EXPECT_EQ(checkLoginPolicy(*store, admin, now), kPasswordExpired);
+    EXPECT_EQ(checkLoginPolicy(*store, admin, now), oxstatus::kPasswordExpired);
     store->setSetting(globalPolicyKey(Kind::MaxPasswordAge), "0");  // 0: no limit
     EXPECT_EQ(checkLoginPolicy(*store, admin, now), 0u);
 
     store->setSetting(globalPolicyKey(Kind::TODAccess), "0:0:1439:1");
-    EXPECT_EQ(checkLoginPolicy(*store, admin, now), kOutsideAccessTime);
+    EXPECT_EQ(checkLoginPolicy(*store, admin, now), oxstatus::kOutsideAccessTime);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <tuple>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "oxmgrd/rule_language.h"
+#include "policy/rule_language.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-using namespace oxmgrd::rules;
+using namespace oxpolicy::rules;
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "oxmgrd/server_config.h"
+#include "oxmgrd/domain/server_config.h"
 
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/store_location.h"
+#include "runtime/svc/statuses.h"
 #include "unit/ikm/test_pki.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 
@@ -98,13 +99,13 @@ TEST(ServerConfig, AValueOutOfRangeRefusesTheFileAndIsNamed) {
         std::ofstream(path, std::ios::trunc) << "[oxmgrd]\n" << t.line << "\n";
         ServerConfig read;
         std::string error;
-        EXPECT_EQ(loadServerConfig(path, read, error), kConfigInvalid) << t.line;
+        EXPECT_EQ(loadServerConfig(path, read, error), oxstatus::kConfigInvalid) << t.line;
         EXPECT_NE(error.find(t.key), std::string::npos) << error;
         EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     }
     ServerConfig read;
     std::string error;
-    EXPECT_EQ(loadServerConfig(dir.file("missing.conf"), read, error), kConfigInvalid);
+    EXPECT_EQ(loadServerConfig(dir.file("missing.conf"), read, error), oxstatus::kConfigInvalid);
     std::ofstream(dir.file("pool.conf")) << "[oxmgrd]\nstore-connections = 4\nstore-connection-wait = 2\n";
     ASSERT_EQ(loadServerConfig(dir.file("pool.conf"), read, error), 0u) << error;
     EXPECT_EQ(read.storeConnections, 4u);

@@ -1,7 +1,7 @@
-#include "oxmgrd/server_log.h"
+#include "oxmgrd/domain/server_log.h"
 
-#include "unit/ikm/test_pki.h"
 #include "support/file_text.h"
+#include "unit/ikm/test_pki.h"
 
 #include <gtest/gtest.h>
 

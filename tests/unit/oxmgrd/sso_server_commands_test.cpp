@@ -2,10 +2,10 @@
 // looked at directly: sealed passwords at rest, credentials that follow the single sign-on flag,
 // the server registry, and the management server's own tasks.
 #include "authz_fixture.h"
-#include "oxmgrd/master_key.h"
-#include "oxmgrd/server_registry.h"
-#include "oxmgrd/server_tasks.h"
-#include "oxmgrd/sso_cipher.h"
+#include "oxmgrd/commands/server_tasks.h"
+#include "oxmgrd/domain/master_key.h"
+#include "oxmgrd/domain/server_registry.h"
+#include "oxmgrd/domain/sso_cipher.h"
 #include "runtime/svc/trace.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 namespace {
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using oxmgrd::sqlite::Statement;
 using oxmgrd_test::AuthzFixture;
 

@@ -1,17 +1,18 @@
 // A store copied from SQLite to PostgreSQL and back holds the same rows in every table, reads the
 // same through the store's operations, and hands out ids above the copied ones; a copy that
 // differs from its source is caught by the comparison.
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/postgresql/pg_store.h"
 #include "oxmgrd/store/sqlite/sqlite_store.h"
 #include "oxmgrd/store/store_copy.h"
 #include "oxmgrd/store/store_tables.h"
 #include "pg_fixture.h"
+#include "runtime/svc/statuses.h"
 #include "unit/ikm/test_pki.h"
 
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 
 namespace {
 

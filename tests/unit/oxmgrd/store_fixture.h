@@ -3,8 +3,8 @@
 // do what, not about the hash.
 #pragma once
 
-#include "oxmgrd/authorization.h"
-#include "oxmgrd/password_hash.h"
+#include "oxmgrd/domain/authorization.h"
+#include "oxmgrd/domain/password_hash.h"
 #include "oxmgrd/store/sqlite/sqlite_store.h"
 #include "unit/ikm/test_pki.h"
 

@@ -1,10 +1,10 @@
 // Each domain's pool of store connections: commands share a few connections, a borrower waits for
 // one and fails with kStoreBusy past the wait, a connection that failed is closed rather than lent
 // again, and on PostgreSQL a pool recovers once the database is back.
-#include "oxmgrd/domain_stores.h"
-#include "oxmgrd/status.h"
+#include "oxmgrd/domain/domain_stores.h"
 #include "oxmgrd/store/store_location.h"
 #include "pg_fixture.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using namespace std::chrono_literals;
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(StorePool, NoConnectionWithinTheWaitIsStoreBusy) {
         Domain::borrow(pool);
         FAIL() << "a third connection was lent";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.status(), kStoreBusy);
+        EXPECT_EQ(e.status(), oxstatus::kStoreBusy);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 300ms);
@@ -133,7 +134,7 @@ TEST_F(StorePool, AConnectionThatFailedIsClosedNotLentAgain) {
         DomainStore healthy = Domain::borrow(pool);
         std::thread([] {
             try {
-                throw StoreError(kStoreFailure, "elsewhere");
+                throw StoreError(oxstatus::kStoreFailure, "elsewhere");
             } catch (const StoreError&) {
             }
         }).join();
@@ -167,7 +168,7 @@ TEST_F(StorePoolOnPostgres, ALostDatabaseFailsPromptlyAndThePoolRecovers) {
             settingRead(*store);
             ADD_FAILURE() << "read through a stopped database";
         } catch (const StoreError& e) {
-            EXPECT_EQ(e.status(), kStoreConnectionLost) << e.what();
+            EXPECT_EQ(e.status(), oxstatus::kStoreConnectionLost) << e.what();
         }
     }
     EXPECT_EQ(pool->openConnections(), 0u);  // closed, not pooled
@@ -175,7 +176,7 @@ TEST_F(StorePoolOnPostgres, ALostDatabaseFailsPromptlyAndThePoolRecovers) {
         Domain::borrow(pool);
         ADD_FAILURE() << "connected to a stopped database";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.status(), kStoreConnectionLost) << e.what();
+        EXPECT_EQ(e.status(), oxstatus::kStoreConnectionLost) << e.what();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(pool->openConnections(), 0u);

@@ -1,4 +1,4 @@
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 #include "store_fixture.h"
 
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace oxmgrd;
+using namespace oxstatus;
 using oxmgrd::sqlite::Database;
 using oxmgrd::sqlite::Migration;
 using oxmgrd::sqlite::SqliteStore;
@@ -80,7 +81,7 @@ TEST(StoreSchema, MigratesOnlyWhatIsMissingAndRefusesANewerStore) {
         SqliteStore::open(path, Store::Mode::Existing, v1);
         ADD_FAILURE() << "a store newer than the server was opened";
     } catch (const StoreError& e) {
-        EXPECT_EQ(e.status(), kStoreTooNew);
+        EXPECT_EQ(e.status(), oxstatus::kStoreTooNew);
     }
     // A failing migration leaves the store as it was.
     const Migration broken[] = {v2[0], v2[1], {3, "three", "CREATE TABLE u (x); THIS IS NOT SQL"}};

@@ -1,7 +1,7 @@
 // A master key of known bytes for tests (seed, seed+1, ...): two seeds give two different keys.
 #pragma once
 
-#include "oxmgrd/master_key.h"
+#include "oxmgrd/domain/master_key.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "oxmgrd/store/postgresql/pg_connection.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUniqueViolation = "23505";
 
-[[noreturn]] void refuse(const std::string& why) { throw StoreError(kStoreLocationRefused, why); }
+[[noreturn]] void refuse(const std::string& why) { throw StoreError(oxstatus::kStoreLocationRefused, why); }
 
 struct ConninfoOptions {
     void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
@@ -64,7 +64,7 @@ std::string readPasswordFile(const std::string& path) {
 std::string quoteIdentifier(std::string_view name) {
     if (name.empty() || name.size() > 63 || (name[0] >= '0' && name[0] <= '9') ||
         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string_view::npos)
-        throw StoreError(kStoreFailure, "not a name this server makes");
+        throw StoreError(oxstatus::kStoreFailure, "not a name this server makes");
     return "\"" + std::string(name) + "\"";
 }
 
@@ -78,7 +78,7 @@ std::int64_t PgResult::integer(int row, int column) const {
     const char* end = v + PQgetlength(result_.get(), row, column);
     std::int64_t out = 0;
     if (*v == 't' || *v == 'f') return *v == 't';  // a boolean column
-    if (std::from_chars(v, end, out).ec != std::errc()) throw StoreError(kStoreFailure, "the store returned a non-number");
+    if (std::from_chars(v, end, out).ec != std::errc()) throw StoreError(oxstatus::kStoreFailure, "the store returned a non-number");
     return out;
 }
 
@@ -119,7 +119,7 @@ void PgConnection::connect() {
         const std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
         PQfinish(conn_);
         conn_ = nullptr;
-        throw StoreError(kStoreConnectionLost, "the store's database cannot be reached: " + why);
+        throw StoreError(oxstatus::kStoreConnectionLost, "the store's database cannot be reached: " + why);
     }
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     // A commit is acknowledged once it is on the server's disk, whatever the server's default.
@@ -135,7 +135,7 @@ void PgConnection::onConnect(std::string sql) {
 
 void PgConnection::ensureConnected() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
-    if (transaction_) throw StoreError(kStoreConnectionLost, "the connection to the store was lost");
+    if (transaction_) throw StoreError(oxstatus::kStoreConnectionLost, "the connection to the store was lost");
     connect();
 }
 
@@ -147,7 +147,7 @@ void PgConnection::fail(PGresult* result) {
     const bool unreachable = lost || (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0));
     PQclear(result);
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    throw StoreError(unreachable ? kStoreConnectionLost : kStoreFailure, "the store failed: " + why);
+    throw StoreError(unreachable ? oxstatus::kStoreConnectionLost : oxstatus::kStoreFailure, "the store failed: " + why);
 }
 
 PgResult PgConnection::check(PGresult* result) {
@@ -249,7 +249,7 @@ void PgConnection::begin(bool write) {
         // A connection that broke while it waited between transactions (the database restarted,
         // or ended idle sessions) shows it at the first statement: nothing ran on it, so it is
         // made again once. A database still away fails the same way on the new connection.
-        if (e.status() != kStoreConnectionLost || transaction_) throw;
+        if (e.status() != oxstatus::kStoreConnectionLost || transaction_) throw;
         exec(sql);
     }
     transaction_ = true;
@@ -273,7 +273,7 @@ void PgConnection::commit() {
     PgResult r = check(PQexec(conn_, "COMMIT"));
     // A transaction that had failed ends in a rollback that COMMIT reports as such.
     if (std::strcmp(PQcmdStatus(r.raw()), "ROLLBACK") == 0)
-        throw StoreError(kStoreFailure, "the store's transaction had failed and was rolled back");
+        throw StoreError(oxstatus::kStoreFailure, "the store's transaction had failed and was rolled back");
 }
 
 void PgConnection::rollback() noexcept {

@@ -1,6 +1,6 @@
 #include "oxmgrd/store/postgresql/pg_schema.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <ctime>
 
@@ -345,7 +345,7 @@ void useSchema(PgConnection& db, const std::string& schema, bool create) {
         }
     }
     if (db.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}).rows() == 0)
-        throw StoreError(kStoreFailure, "the database holds no store named " + schema);
+        throw StoreError(oxstatus::kStoreFailure, "the database holds no store named " + schema);
     // Also after a reconnect. pg_catalog, not named, is searched first: nothing in the store's
     // schema can stand in for a built-in.
     db.onConnect("SET search_path TO " + quoted);
@@ -360,7 +360,7 @@ int migrate(PgConnection& db, std::span<const Migration> migrations) {
     const int latest = migrations.empty() ? 0 : migrations.back().version;
     auto refuseNewer = [latest](int current) {
         if (current > latest)
-            throw StoreError(kStoreTooNew, "the store has schema version " + std::to_string(current) +
+            throw StoreError(oxstatus::kStoreTooNew, "the store has schema version " + std::to_string(current) +
                                                ", this server knows up to " + std::to_string(latest));
     };
     // Checked without the lock first: a store that is up to date (the usual case) takes none.
@@ -380,7 +380,7 @@ int migrate(PgConnection& db, std::span<const Migration> migrations) {
         for (const Migration& m : migrations) {
             if (m.version <= current) continue;
             if (m.version != current + 1)
-                throw StoreError(kStoreFailure, "schema migration " + std::to_string(m.version) + " is out of order");
+                throw StoreError(oxstatus::kStoreFailure, "schema migration " + std::to_string(m.version) + " is out of order");
             db.exec(m.sql);
             db.run("INSERT INTO schema_migrations (version, description, applied_at) VALUES ($1, $2, $3)",
                    {std::to_string(m.version), std::string(m.description), std::to_string(std::time(nullptr))});

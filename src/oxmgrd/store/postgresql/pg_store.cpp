@@ -1,8 +1,8 @@
 #include "oxmgrd/store/postgresql/pg_store.h"
 
-#include "oxmgrd/status.h"
-#include "oxmgrd/store/savepoint_sql.h"
 #include "oxmgrd/store/directory_sql.h"
+#include "oxmgrd/store/savepoint_sql.h"
+#include "runtime/svc/statuses.h"
 
 #include <string_view>
 
@@ -24,7 +24,7 @@ std::unique_ptr<PgStore> PgStore::open(const PgLocation& where, const std::strin
         const bool taken = store->db_.run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema}).rows() > 0;
         if (!taken) store->db_.exec(("CREATE SCHEMA " + quoted).c_str());
         store->db_.commit();
-        if (taken) throw StoreError(kStoreFailure, "the database already holds a store named " + schema);
+        if (taken) throw StoreError(oxstatus::kStoreFailure, "the database already holds a store named " + schema);
     }
     useSchema(store->db_, schema, false);
     migrate(store->db_);

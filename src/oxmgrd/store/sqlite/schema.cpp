@@ -1,6 +1,6 @@
 #include "oxmgrd/store/sqlite/schema.h"
 
-#include "oxmgrd/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <ctime>
 #include <string>
@@ -387,7 +387,7 @@ int migrate(Database& db, std::span<const Migration> migrations) {
         Transaction read(db, false);
         int current = schemaVersion(db);
         if (current > latest)
-            throw StoreError(kStoreTooNew, "the store has schema version " + std::to_string(current) +
+            throw StoreError(oxstatus::kStoreTooNew, "the store has schema version " + std::to_string(current) +
                                                ", this server knows up to " + std::to_string(latest));
         if (current == latest) return current;
     }
@@ -396,11 +396,11 @@ int migrate(Database& db, std::span<const Migration> migrations) {
     ensureLedger(db);
     int current = schemaVersion(db);
     if (current > latest)
-        throw StoreError(kStoreTooNew, "the store has schema version " + std::to_string(current));
+        throw StoreError(oxstatus::kStoreTooNew, "the store has schema version " + std::to_string(current));
     for (const Migration& m : migrations) {
         if (m.version <= current) continue;
         if (m.version != current + 1)
-            throw StoreError(kStoreFailure, "schema migration " + std::to_string(m.version) + " is out of order");
+            throw StoreError(oxstatus::kStoreFailure, "schema migration " + std::to_string(m.version) + " is out of order");
         db.exec(m.sql);
         db.prepare("INSERT INTO schema_migrations (version, description, applied_at) VALUES (?1, ?2, ?3)")
             .bind(1, static_cast<std::int64_t>(m.version))

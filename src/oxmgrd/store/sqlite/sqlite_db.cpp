@@ -1,7 +1,7 @@
 #include "oxmgrd/store/sqlite/sqlite_db.h"
 
-#include "oxmgrd/status.h"
 #include "oxmgrd/store/sqlite/sync_counter.h"
+#include "runtime/svc/statuses.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +38,7 @@ Database::Database(const std::string& path, bool create) {
         // Made here with mode 0600 so that the database never exists with a wider mode; SQLite
         // gives its -wal and -shm files the database's mode.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) throw StoreError(kStoreFailure, "the store cannot be created (errno " + std::to_string(errno) + ")");
+        if (fd < 0) throw StoreError(oxstatus::kStoreFailure, "the store cannot be created (errno " + std::to_string(errno) + ")");
         ::close(fd);
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -47,7 +47,7 @@ Database::Database(const std::string& path, bool create) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StoreError(kStoreFailure, "the store cannot be opened: " + msg);
+        throw StoreError(oxstatus::kStoreFailure, "the store cannot be opened: " + msg);
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -98,14 +98,14 @@ void Database::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        throw StoreError(kStoreFailure, "store: " + msg);
+        throw StoreError(oxstatus::kStoreFailure, "store: " + msg);
     }
 }
 
 Statement Database::prepare(const char* sql) { return Statement(*this, sql); }
 
 void Database::fail(const char* what) const {
-    throw StoreError(kStoreFailure, std::string("store: ") + what + ": " + sqlite3_errmsg(db_));
+    throw StoreError(oxstatus::kStoreFailure, std::string("store: ") + what + ": " + sqlite3_errmsg(db_));
 }
 
 Statement::Statement(Database& db, const char* sql) : db_(db) { stmt_ = db.acquire(sql, pool_); }
@@ -144,7 +144,7 @@ bool Statement::step() {
 }
 
 void Statement::run() {
-    if (step()) throw StoreError(kStoreFailure, "store: a statement returned rows where none were expected");
+    if (step()) throw StoreError(oxstatus::kStoreFailure, "store: a statement returned rows where none were expected");
 }
 
 bool Statement::runUnlessTaken() {

@@ -1,8 +1,8 @@
 #include "oxmgrd/store/sqlite/sqlite_store.h"
 
-#include "oxmgrd/status.h"
-#include "oxmgrd/store/savepoint_sql.h"
 #include "oxmgrd/store/directory_sql.h"
+#include "oxmgrd/store/savepoint_sql.h"
+#include "runtime/svc/statuses.h"
 
 #include <string_view>
 

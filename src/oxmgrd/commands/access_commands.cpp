@@ -1,0 +1,180 @@
+// The access check (objectAccess, one code for one and for many objects): one decision per
+// request record, in request order, for the principal the command runs as, from the policy
+// snapshot of the generation this transaction sees. docs/authorization.md, "Access decisions".
+#include "oxmgrd/commands/command_request.h"
+#include "oxmgrd/commands/dispatcher.h"
+#include "oxmgrd/domain/policy_cache.h"
+#include "oxmgrd/domain/server_log.h"
+#include "oxmgrd/store/store.h"
+#include "policy/decision_engine.h"
+#include "runtime/azn/attrlist.h"
+#include "runtime/names/rvobject_impl.h"
+#include "runtime/svc/statuses.h"
+#include "wire/access_batch.h"
+
+#include <ctime>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace oxmgrd {
+
+using namespace oxpolicy;  // the decision engine and its names
+
+namespace {
+
+// More than any application asks in one go; the message size limit allows a few times this.
+constexpr std::size_t kMaxAccessRequests = 100000;
+
+// POP audit levels (docs/authorization.md): which decisions go to the server log.
+constexpr std::uint32_t kAuditPermitted = 1, kAuditDenied = 2, kAuditErrors = 4;
+
+using Attr = RVObject::Impl::Attr;
+
+// Requests and results are read and built in place: a batch holds tens of thousands of records,
+// and copying each one out through the by-name accessors would cost more than deciding it.
+const Attr* attribute(const RVObject& record, const char* name, RVObject::Kind kind) {
+    const Attr* a = record.impl().main.find(name);
+    return a && a->kind == kind && a->count() > 0 ? a : nullptr;
+}
+
+std::string_view firstText(const RVObject& record, const char* name) {
+    const Attr* a = attribute(record, name, RVObject::Kind::String);
+    return a ? std::string_view(a->strings().front()) : std::string_view();
+}
+
+void audit(const CommandContext& ctx, const DecisionEngine& engine, const Decision& d, std::string_view object,
+           std::string_view permission) {
+    if (!ctx.server.log || d.pop < 0) return;
+    const std::uint32_t level = engine.snapshot().pop(d.pop).auditLevel;
+    const bool wanted = d.warning || (d.status ? level & kAuditErrors
+                                               : d.permitted ? level & kAuditPermitted : level & kAuditDenied);
+    if (!wanted) return;
+    ctx.server.log->write("access principal=%s peer=%s object=%s permission=%s outcome=%s%s%s status=0x%08X",
+                          printable(ctx.principal.loginId).c_str(), ctx.caller.address.c_str(),
+                          printable(object).c_str(), printable(permission).c_str(),
+                          d.warning ? "warning" : d.permitted ? "permitted" : "denied",
+                          d.deniedBy == DeniedBy::Nothing ? "" : " denied-by=", deniedByName(d.deniedBy), d.status);
+}
+
+// The engine for this command's principal, on the policy generation this transaction sees.
+struct Decider {
+    std::shared_ptr<const PolicySnapshot> snapshot;
+    DecisionEngine engine;
+
+    explicit Decider(const CommandContext& ctx)
+        : snapshot(ctx.server.policy ? ctx.server.policy->current(ctx.store)
+                                     : std::make_shared<const PolicySnapshot>(ctx.store.loadPolicy())),
+          engine(*snapshot, Subject{ctx.principal.id, ctx.caller.authLevel, ctx.caller.address}, std::time(nullptr)) {}
+
+    Decision decide(const CommandContext& ctx, std::string_view object, std::string_view permission,
+                    const AznAttrList* context) {
+        Decision d = engine.decide(object, permission, context);
+        audit(ctx, engine, d, object, permission);
+        return d;
+    }
+};
+
+void access(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
+    const Attr* requests = attribute(request, oxattr::kAccessObject, RVObject::Kind::Object);
+    if (!requests) return reply.addMsg(oxstatus::kInvalidArgument);
+    if (requests->count() > kMaxAccessRequests) return reply.addMsg(oxstatus::kAccessBatchTooLarge);
+
+    Decider decider(ctx);
+    Attr results(oxattr::kAccessObject, RVObject::Kind::Object);
+    std::vector<RVObject>& out = results.objects();
+    out.reserve(requests->count());
+    for (const RVObject& r : requests->objects()) {
+        const Attr* context = attribute(r, oxattr::kObjAppContext, RVObject::Kind::AttrList);
+        const Decision d = decider.decide(ctx, firstText(r, oxattr::kObjResource), firstText(r, oxattr::kObjAccessPerm),
+                                          context ? &context->lists().front() : nullptr);
+        RVObject& result = out.emplace_back();
+        RVObject::Impl::Record& record = result.impl().main;
+        record.reserve(3);
+        Attr status(oxattr::kObjStatus, RVObject::Kind::Integer);
+        status.numbers().push_back(d.status);
+        record.append(std::move(status));
+        Attr outcome(oxattr::kObjAuthzOutcome, RVObject::Kind::Integer);
+        outcome.numbers().push_back(d.permitted ? 1u : 0u);
+        record.append(std::move(outcome));
+        Attr info(oxattr::kObjPermInfo, RVObject::Kind::AttrList);
+        explainDecision(decider.engine, d, info.lists().emplace_back());
+        record.append(std::move(info));
+    }
+    reply.payload().impl().main.append(std::move(results));
+}
+
+// What an explanation depends on, so that the decisions of a batch that read alike share one
+// encoded explanation (a batch holds a few dozen kinds of decision at most).
+struct ExplanationKey {
+    bool permitted, warning;
+    DeniedBy deniedBy;
+    std::int32_t acl, pop, rule, traverseAcl;
+    std::uint32_t requiredLevel;
+    std::string missing;
+
+    bool operator==(const ExplanationKey&) const = default;
+    explicit ExplanationKey(const Decision& d)
+        : permitted(d.permitted), warning(d.warning), deniedBy(d.deniedBy), acl(d.acl), pop(d.pop), rule(d.rule),
+          traverseAcl(d.traverseAcl), requiredLevel(d.requiredLevel), missing(d.missing) {}
+};
+
+struct ExplanationKeyHash {
+    std::size_t operator()(const ExplanationKey& k) const {
+        std::size_t h = std::hash<std::string>{}(k.missing);
+        for (std::int64_t v : {std::int64_t{k.permitted}, std::int64_t{k.warning}, std::int64_t(k.deniedBy),
+                               std::int64_t{k.acl}, std::int64_t{k.pop}, std::int64_t{k.rule},
+                               std::int64_t{k.traverseAcl}, std::int64_t{k.requiredLevel}})
+            h = h * 1000003u ^ std::hash<std::int64_t>{}(v);
+        return h;
+    }
+};
+
+// The same command on its encoded bytes: the requests are read in place and the results written
+// straight into the reply. Anything but the plain batch shape, and every refusal, is left to the
+// record form above.
+bool accessEncoded(CommandContext& ctx, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply,
+                   std::uint32_t& status) {
+    std::vector<oxaccess::Request> requests;
+    std::deque<AznAttrList> contexts;
+    if (!oxaccess::decodeRequest(request.data(), request.size(), requests, contexts)) return false;
+    if (requests.empty() || requests.size() > kMaxAccessRequests) return false;
+
+    Decider decider(ctx);
+    std::unordered_map<ExplanationKey, std::string, ExplanationKeyHash> explained;
+    oxaccess::ReplyWriter out(reply, requests.size());
+    for (const oxaccess::Request& q : requests) {
+        const Decision d = decider.decide(ctx, q.object, q.permission, q.context);
+        auto explanation = [&] {
+            AznAttrList info;
+            explainDecision(decider.engine, d, info);
+            return oxaccess::ReplyWriter::encodeInfo(info);
+        };
+        if (d.status != 0) {  // an error explains itself in its own words
+            out.add(d.status, d.permitted ? 1u : 0u, explanation());
+            continue;
+        }
+        auto [it, added] = explained.try_emplace(ExplanationKey(d));
+        if (added) it->second = explanation();
+        out.add(0, d.permitted ? 1u : 0u, it->second);
+    }
+    status = out.finish();
+    if (status != 0) {
+        // Too large to send: the reply says so, as the record form would.
+        NamesResponse refusal;
+        refusal.addMsg(status);
+        std::uint32_t encodeStatus = 0;
+        refusal.encode(reply, encodeStatus);
+    }
+    return true;
+}
+
+constexpr CommandSpec kCommands[] = {
+    catalogued(oxcmd::kObjectAccess, access, accessEncoded),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> accessCommands() { return kCommands; }
+
+}  // namespace oxmgrd
