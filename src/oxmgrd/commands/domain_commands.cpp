@@ -6,7 +6,6 @@
 #include "oxmgrd/commands/dispatcher.h"
 #include "oxmgrd/domain/domain_stores.h"
 #include "oxmgrd/domain/server_log.h"
-#include "oxmgrd/serve/session.h"
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
