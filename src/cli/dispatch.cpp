@@ -2,6 +2,8 @@
 // against all of them, help generated from their usages and descriptions, and the history.
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -301,9 +303,9 @@ bool askNewPassword(Invocation& in, const std::string& user, std::string& out) {
         return false;
     }
     const bool same = readPasswordFromTerminal("Again: ", again) && again == out;
-    wipe(again);
+    oxrt::wipe(again);
     if (same) return true;
-    wipe(out);
+    oxrt::wipe(out);
     in.out.error("the two passwords differ: nothing was changed");
     return false;
 }

@@ -1,6 +1,8 @@
 // Logging in and out, and reading the password without ever showing it.
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,13 +17,6 @@
 #include <fstream>
 
 namespace oxcli {
-
-void wipe(std::string& secret) {
-    // Through a volatile pointer, so that the stores are not optimised away.
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
 
 namespace {
 
@@ -148,7 +143,7 @@ bool readPasswordFromTerminal(const char* prompt, std::string& out) {
     }
     ::close(fd);
     stripLineEnd(out);
-    if (!ok) wipe(out);
+    if (!ok) oxrt::wipe(out);
     return ok;
 }
 
@@ -184,7 +179,7 @@ bool loadSession(SavedSession& out) {
         else if (key == "expires") out.expires = std::strtoll(value.c_str(), nullptr, 10);
         else if (key == "session") out.secret = value;
     }
-    wipe(line);
+    oxrt::wipe(line);
     return !out.user.empty() && !out.secret.empty();
 }
 
@@ -212,7 +207,7 @@ bool saveSession(const SavedSession& s, std::string& error) {
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     const int e = errno;
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    wipe(bytes);
+    oxrt::wipe(bytes);
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     error = path + ": " + std::strerror(fd < 0 ? e : errno);
     ::unlink(temp.c_str());
@@ -264,7 +259,7 @@ bool Session::password(std::string& out) {
             std::ifstream in(options_.passwordFile);
             if (!in || !std::getline(in, out)) {
                 const int e = errno;
-                wipe(out);
+                oxrt::wipe(out);
                 out_.error("cannot read the password from " + options_.passwordFile + ": " +
                            (!in.is_open() && e ? std::strerror(e) : "the file is empty"));
                 return false;
@@ -299,10 +294,10 @@ bool Session::login(const std::string& user, const std::string& domain, bool wit
         saved.expires > static_cast<long long>(std::time(nullptr))) {
         logout(false);
         const bool ok = resume(saved);
-        wipe(saved.secret);
+        oxrt::wipe(saved.secret);
         return ok;
     }
-    wipe(saved.secret);
+    oxrt::wipe(saved.secret);
     if (options_.user.empty()) {
         out_.error("not logged in: give -a USER, or log in once with: oxadmin -a USER login (at the prompt: login "
                    "-a USER)");
@@ -317,7 +312,7 @@ bool Session::login(const std::string& user, const std::string& domain, bool wit
         options_.user.c_str(), secret.c_str(), options_.domain.empty() ? nullptr : options_.domain.c_str(), "UTF8",
         nullptr, options_.port, nullptr, nullptr, options_.config.empty() ? nullptr : options_.config.c_str(), &ctx,
         &rsp);
-    wipe(secret);
+    oxrt::wipe(secret);
     if (ok != OXADMIN_TRUE) {
         const std::string server = serverOf(options_.config, options_.port);
         out_.failure("login as " + options_.user + (server.empty() ? "" : " to " + server), rsp);

@@ -2,8 +2,8 @@
 
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 
-#include <openssl/crypto.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -147,7 +147,7 @@ std::uint32_t readPassword(const Options& options, std::string& password, std::s
         ok = readLine(std::cin, password);
     }
     if (!ok || password.empty()) {
-        wipe(password);
+        oxrt::wipe(password);
         error = "the password is empty or longer than " + std::to_string(kMaxPassword) + " bytes";
         return oxstatus::kInvalidArgument;
     }
@@ -166,10 +166,5 @@ int reportUsage(const std::string& text) {
 }
 
 void printUsage() { std::fputs(kUsage, stdout); }
-
-void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
 
 }  // namespace oxmgrd

@@ -6,11 +6,11 @@
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -76,7 +76,7 @@ int runCredential(const Options& o) {
     if (o.has("out")) {
         const std::string out = o.get("out");
         bool ok = writePrivateFile(out, credential);
-        OPENSSL_cleanse(credential.data(), credential.size());
+        oxrt::wipe(credential);
         if (!ok) return reportFailure(oxstatus::kFileNotWritten, out);
         std::printf("oxmgrd: credential for \"%s\", valid until %s, written to %s\n", principal.c_str(),
                     expires.c_str(), out.c_str());
@@ -85,11 +85,11 @@ int runCredential(const Options& o) {
         std::string text(4 * ((credential.size() + 2) / 3) + 1, '\0');
         int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), credential.data(),
                                 static_cast<int>(credential.size()));
-        OPENSSL_cleanse(credential.data(), credential.size());
+        oxrt::wipe(credential);
         text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
-        wipe(text);
+        oxrt::wipe(text);
         std::fprintf(stderr, "oxmgrd: credential for \"%s\", valid until %s\n", principal.c_str(), expires.c_str());
     }
     domain.log.write("credential issued user=%s lifetime=%llus expires=%s", principal.c_str(),
