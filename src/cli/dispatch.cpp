@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include "runtime/zutil/secret.h"
+#include "runtime/zutil/terminal_password.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -298,11 +299,11 @@ bool boolValue(Invocation& in, const std::string& value, unsigned int& out) {
 bool askNewPassword(Invocation& in, const std::string& user, std::string& out) {
     std::string again;
     const std::string prompt = "New password for " + user + ": ";
-    if (!readPasswordFromTerminal(prompt.c_str(), out)) {
+    if (!oxrt::readPasswordFromTerminal(prompt.c_str(), out)) {
         in.out.error("no terminal to ask for the password on: give it in a batch file (-f) or at the prompt");
         return false;
     }
-    const bool same = readPasswordFromTerminal("Again: ", again) && again == out;
+    const bool same = oxrt::readPasswordFromTerminal("Again: ", again) && again == out;
     oxrt::wipe(again);
     if (same) return true;
     oxrt::wipe(out);

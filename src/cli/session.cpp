@@ -2,11 +2,10 @@
 #include "cli.h"
 
 #include "runtime/zutil/secret.h"
+#include "runtime/zutil/terminal_password.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,17 +21,6 @@ namespace {
 
 void stripLineEnd(std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-}
-
-// While echo is off, an interrupt must not leave the terminal silent: the handler puts the saved
-// settings back (tcsetattr is async-signal-safe) and lets the signal end the process as usual.
-int gTtyFd = -1;
-termios gSaved{};
-
-extern "C" void restoreTerminal(int sig) {
-    if (gTtyFd >= 0) ::tcsetattr(gTtyFd, TCSAFLUSH, &gSaved);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
 }
 
 // "host:port" of the management server a configuration names (the port given overrides it);
@@ -100,52 +88,6 @@ std::string loginHint(oxadmin_response rsp, const LoginOptions& o, const std::st
 }
 
 }  // namespace
-
-bool readPasswordFromTerminal(const char* prompt, std::string& out) {
-    out.clear();
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    termios saved{};
-    const bool haveTermios = ::tcgetattr(fd, &saved) == 0;
-    struct sigaction restore {}, oldInt {}, oldTerm {}, oldQuit {};
-    if (haveTermios) {
-        gTtyFd = fd;
-        gSaved = saved;
-        restore.sa_handler = restoreTerminal;
-        sigemptyset(&restore.sa_mask);
-        ::sigaction(SIGINT, &restore, &oldInt);
-        ::sigaction(SIGTERM, &restore, &oldTerm);
-        ::sigaction(SIGQUIT, &restore, &oldQuit);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;
-        ::tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    if (::write(fd, prompt, std::strlen(prompt)) < 0) { /* a prompt that cannot be shown is no reason to stop */ }
-    bool ok = false;
-    char c = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n <= 0) break;
-        if (c == '\n') {
-            ok = true;
-            break;
-        }
-        out.push_back(c);
-    }
-    c = 0;
-    if (haveTermios) {
-        ::tcsetattr(fd, TCSAFLUSH, &saved);
-        ::sigaction(SIGINT, &oldInt, nullptr);
-        ::sigaction(SIGTERM, &oldTerm, nullptr);
-        ::sigaction(SIGQUIT, &oldQuit, nullptr);
-        gTtyFd = -1;
-    }
-    ::close(fd);
-    stripLineEnd(out);
-    if (!ok) oxrt::wipe(out);
-    return ok;
-}
 
 std::string userConfigPath() {
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/oxadmin/rv.conf";
@@ -278,7 +220,7 @@ bool Session::password(std::string& out) {
             break;
     }
     const std::string prompt = "Password for " + options_.user + ": ";
-    if (readPasswordFromTerminal(prompt.c_str(), out)) return true;
+    if (oxrt::readPasswordFromTerminal(prompt.c_str(), out)) return true;
     out_.error("no terminal to read the password from: use --password-file FILE or --password-stdin");
     return false;
 }
