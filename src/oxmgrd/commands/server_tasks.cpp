@@ -10,6 +10,7 @@
 #include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/percent_coding.h"
+#include "runtime/zutil/utc_time.h"
 #include "wire/directory_names.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ namespace {
 
 using oxrt::percentDecoded;
 using oxrt::percentEncoded;
+using oxrt::utcTime;
 using Args = std::vector<std::string>;
 
 constexpr std::size_t kDefaultAuditRecords = 20;
@@ -90,15 +92,6 @@ std::optional<unsigned long> number(const std::string& text, unsigned long low, 
     const unsigned long v = std::stoul(text);
     if (v < low || v > high) return std::nullopt;
     return v;
-}
-
-std::string utcTime(std::int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 void fail(TaskReply& reply, std::uint32_t status, std::string line) {

@@ -7,6 +7,7 @@
 #include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
+#include "runtime/zutil/utc_time.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,15 +31,6 @@ bool writePrivateFile(const std::string& path, const std::vector<std::uint8_t>& 
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
-}
-
-std::string utcTime(std::uint64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 }  // namespace
@@ -72,7 +64,7 @@ int runCredential(const Options& o) {
     const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
     std::vector<std::uint8_t> credential = issueCredential(key, principal, now, lifetime);
     if (credential.empty()) return reportFailure(oxstatus::kKeyOperationFailed, "the credential could not be made");
-    const std::string expires = utcTime(now + lifetime);
+    const std::string expires = oxrt::utcTime(now + lifetime);
     if (o.has("out")) {
         const std::string out = o.get("out");
         bool ok = writePrivateFile(out, credential);
