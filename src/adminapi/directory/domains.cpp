@@ -2,6 +2,7 @@
 // the caller may administer domains is the server's decision.
 #include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/domain_handle.h"
+#include "runtime/zutil/secret.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -27,7 +28,7 @@ OXADMIN_API oxadmin_boolean oxadmin_domain_create(oxadmin_context ctx, const cha
     ZUTF8String_6_0 secret = call.in(password);
     OXCmdResponse reply;
     ctx->protocol->domainCreate(call.in(domainid), call.in(adminid), secret, call.in(description), reply);
-    oxWipe(secret);
+    oxrt::wipe(secret);
     return oxFinish(call, reply);
 }
 

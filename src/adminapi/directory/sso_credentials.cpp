@@ -3,6 +3,7 @@
 // resource group by id and type.
 #include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/sso_handles.h"
+#include "runtime/zutil/secret.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -46,7 +47,7 @@ oxadmin_boolean writeCredential(const char* name, bool replace, oxadmin_context 
     else
         ctx->protocol->resourceCredCreate(call.in(ssoid), call.in(ssouserid), secret, ZUTF8String_6_0(type),
                                           call.in(userid), reply);
-    oxWipe(secret);
+    oxrt::wipe(secret);
     return oxFinish(call, reply);
 }
 
