@@ -1,6 +1,7 @@
 #include "runtime/mts/server_session.h"
 
-#include "runtime/mts/status.h"
+#include "runtime/mts/trace_sub.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 
 #include <openssl/crypto.h>
@@ -50,7 +51,7 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         if (status != 0) return refuse(type, status);
         if (!guarded("bind", [&] { status = handler_->bind(static_cast<int>(req.authnMethod), req.userid,
                                                             req.password, req.domain); }))
-            status = kProtocolError;
+            status = oxstatus::kProtocolError;
         bound_ = status == 0;
         return {encodeStatus(FrameType::BindReply, status)};
     }
@@ -61,7 +62,7 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         if (!bound_) {
             wipe(req.request);
             wipe(req.credential);
-            return {encodeStatus(FrameType::Reply, kNotBound)};
+            return {encodeStatus(FrameType::Reply, oxstatus::kNotBound)};
         }
         std::vector<std::uint8_t> out;
         std::uint32_t status = 0;
@@ -73,21 +74,21 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         wipe(req.request);
         wipe(req.credential);
         if (!ok) {
-            status = kProtocolError;
+            status = oxstatus::kProtocolError;
             out.clear();
         } else if (out.size() + 4 > config_.maxMessageSize) {
-            status = kFrameTooLarge;
+            status = oxstatus::kFrameTooLarge;
             out.clear();
         }
         return {encodeStatus(FrameType::Reply, status, out.data(), out.size())};
     }
     case FrameType::Unbind:
-        if (!frame.body.empty()) return refuse(type, kProtocolError);
+        if (!frame.body.empty()) return refuse(type, oxstatus::kProtocolError);
         if (bound_) guarded("unbind", [&] { handler_->unbind(); });
         bound_ = false;
         return {encodeStatus(FrameType::UnbindReply, 0)};
     default:
-        return refuse(type, kProtocolError);
+        return refuse(type, oxstatus::kProtocolError);
     }
 }
 
