@@ -1,6 +1,7 @@
 // The command interpreter: one StdCmdParser per row of the command tables, matching a line
 // against all of them, help generated from their usages and descriptions, and the history.
 #include "cli.h"
+#include "runtime/svc/statuses.h"
 
 #include "runtime/zutil/secret.h"
 #include "runtime/zutil/terminal_password.h"
@@ -233,12 +234,13 @@ std::string passwordPolicyHint(Invocation& in, unsigned int code, const std::str
         GetUser own;
     };
     static const Rule rules[] = {
-        {0x15E40010, "minimum length", "min-password-length", oxadmin_context_getminpwdlen, oxadmin_user_getminpwdlen},
-        {0x15E40011, "minimum number of letters", "min-password-alphas", oxadmin_context_getminpwdalphas,
-         oxadmin_user_getminpwdalphas},
-        {0x15E40012, "minimum number of other characters", "min-password-non-alphas",
+        {oxstatus::kPasswordTooShort, "minimum length", "min-password-length", oxadmin_context_getminpwdlen,
+         oxadmin_user_getminpwdlen},
+        {oxstatus::kPasswordFewAlphas, "minimum number of letters", "min-password-alphas",
+         oxadmin_context_getminpwdalphas, oxadmin_user_getminpwdalphas},
+        {oxstatus::kPasswordFewNonAlphas, "minimum number of other characters", "min-password-non-alphas",
          oxadmin_context_getminpwdnonalphas, oxadmin_user_getminpwdnonalphas},
-        {0x15E40013, "most repeats of one character", "max-password-repeated-chars",
+        {oxstatus::kPasswordRepeats, "most repeats of one character", "max-password-repeated-chars",
          oxadmin_context_getmaxpwdrepchars, oxadmin_user_getmaxpwdrepchars},
     };
     if (!in.session.ctx()) return {};
@@ -255,7 +257,7 @@ std::string passwordPolicyHint(Invocation& in, unsigned int code, const std::str
         return std::string("the ") + r.what + " in force is " + std::to_string(value) + " (policy get " + r.policy +
                (user.empty() ? "" : " -user " + user) + ")";
     }
-    if (code == 0x15E40015) return "the password policy allows no spaces (policy get password-spaces)";
+    if (code == oxstatus::kPasswordSpaces) return "the password policy allows no spaces (policy get password-spaces)";
     return {};
 }
 
@@ -267,7 +269,7 @@ int finish(Invocation& in, const char* what, oxadmin_boolean ok, oxadmin_respons
         const unsigned int n = oxadmin_response_getcount(rsp);
         for (unsigned int i = 0; i < n; ++i) {
             const unsigned int code = oxadmin_response_getcode(rsp, static_cast<int>(i));
-            if (code < 0x15E40010 || code > 0x15E40015) continue;
+            if (code < oxstatus::kPasswordTooShort || code > oxstatus::kPasswordSpaces) continue;
             // user create and user modify name the user first.
             const std::string user = std::string(what).starts_with("user ") ? in.arg(0) : std::string();
             const std::string hint = passwordPolicyHint(in, code, user);

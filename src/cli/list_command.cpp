@@ -1,6 +1,7 @@
 // The list commands of every family: -pattern, -max and -all (directory lists) or none, one call
 // (or one a page), the names.
 #include "cli.h"
+#include "runtime/svc/statuses.h"
 
 #include <oxadmin/cmdline.h>
 
@@ -10,14 +11,12 @@ namespace oxcli {
 
 namespace {
 
-// The server's warning on a directory listing that held names back.
-constexpr unsigned int kListCut = 0x15E40064u;
 // A pattern followed by this and the last name of a page asks the server for the next page.
 constexpr char kContinuationMark = '\x1F';
 
 bool wasCut(oxadmin_response rsp) {
     for (unsigned int i = 0, n = oxadmin_response_getcount(rsp); i < n; ++i)
-        if (oxadmin_response_getcode(rsp, static_cast<int>(i)) == kListCut) return true;
+        if (oxadmin_response_getcode(rsp, static_cast<int>(i)) == oxstatus::kListCut) return true;
     return false;
 }
 

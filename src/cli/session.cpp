@@ -1,5 +1,6 @@
 // Logging in and out, and reading the password without ever showing it.
 #include "cli.h"
+#include "runtime/svc/statuses.h"
 
 #include "runtime/zutil/secret.h"
 #include "runtime/zutil/terminal_password.h"
@@ -52,13 +53,13 @@ std::string loginHint(oxadmin_response rsp, const LoginOptions& o, const std::st
     const std::string at = server.empty() ? "the configured server" : server;
     const std::string config = o.config.empty() ? "the installation's etc/rv.conf" : o.config;
     switch (code) {
-        case 0x10652080:
-        case 0x10652082:
+        case oxstatus::kClientConfigUnreadable:
+        case oxstatus::kClientConfigNotStanza:
             return "the configuration is " + config + ": give another with -c FILE or OXADMIN_CONFIG";
-        case 0x10652090:
+        case oxstatus::kCannotConnect:
             return "nothing answers at " + at + ": is oxmgrd running there (oxmgrd serve --data DIR)? --port N "
                    "overrides the configured port";
-        case 0x10652091:
+        case oxstatus::kHandshakeFailed:
             if (message.find("this client refused") != std::string::npos)
                 return "the server at " + at + " has a certificate the CA in this client's key database (" + config +
                        ", [ssl] ssl-keyfile) did not issue, or one that has expired: use the rv.conf and key "
@@ -69,18 +70,18 @@ std::string loginHint(oxadmin_response rsp, const LoginOptions& o, const std::st
             return "the TLS handshake with " + at + " failed: this client trusts only servers whose certificate "
                    "the CA in its key database (" + config + ") issued, and the server accepts only client "
                    "certificates of its own domain CA";
-        case 0x10652092:
+        case oxstatus::kNameMismatch:
             return "the certificate of " + at + " does not name that host: use the host name the server was "
                    "initialised for in [manager] master-host of " + config;
-        case 0x10652093: return at + " did not answer in time";
-        case 0x15E40016:
+        case oxstatus::kTimedOut: return at + " did not answer in time";
+        case oxstatus::kAccountLocked:
             return "the account " + o.user + " is locked after too many failed logins; an administrator sees until "
                    "when with: oxadmin user show " + o.user + ", and lifts the lock at once with: oxadmin user "
                    "unlock " + o.user;
-        case 0x15E40017:
+        case oxstatus::kAccountExpired:
             return "the account " + o.user + " has expired; an administrator extends it with: oxadmin policy set "
                    "account-expiry-date unlimited -user " + o.user;
-        case 0x15E40018:
+        case oxstatus::kPasswordExpired:
             return "the password of " + o.user + " has expired; an administrator marks it valid with: oxadmin "
                    "user modify " + o.user + " password-valid yes";
         default: return {};
@@ -182,7 +183,7 @@ bool Session::resume(const SavedSession& saved) {
     const unsigned int code = oxadmin_response_getcode(rsp, 0);
     const std::string server = serverOf(saved.config, saved.port);
     out_.failure("login as " + saved.user + (server.empty() ? "" : " to " + server) + " with the saved session", rsp);
-    if (code == 0x15E40070 || code == 0x15E40071) {
+    if (code == oxstatus::kSessionExpired || code == oxstatus::kSessionRefused) {
         dropSession();
         out_.note("the saved session was removed; log in again with: oxadmin -a " + saved.user + " login");
     } else {

@@ -1,5 +1,6 @@
 // user create | import | delete | show | show-dn | list | list-dn | modify | groups
 #include "cli.h"
+#include "runtime/svc/statuses.h"
 
 #include "runtime/zutil/secret.h"
 
@@ -78,7 +79,7 @@ int create(Invocation& in) {
         password.c_str(), static_cast<unsigned int>(g.size()), g.empty() ? nullptr : g.data(),
         in.hasOption("gsouser") ? 1u : 0u, in.hasOption("no-password-policy") ? 1u : 0u, &rsp);
     oxrt::wipe(password);
-    if (ok != OXADMIN_TRUE && oxadmin_response_getcode(rsp, 0) == 0x1005B1CC) {
+    if (ok != OXADMIN_TRUE && oxadmin_response_getcode(rsp, 0) == oxstatus::kObjectExists) {
         const int r = finish(in, "user create", ok, rsp);
         explainExisting(in, in.arg(0), dn);
         return r;

@@ -3,6 +3,7 @@
 
 #include "cmdline/text_scan.h"
 #include "runtime/svc/catalog.h"
+#include "runtime/svc/statuses.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,12 +11,6 @@
 #include <string>
 
 namespace {
-
-constexpr std::uint32_t kMsgLevel = 0x14C52FDEu;
-constexpr std::uint32_t kMsgNetwork = 0x14C52FDFu;
-constexpr std::uint32_t kMsgNetmask = 0x14C52FE0u;
-constexpr std::uint32_t kMsgAnyOtherNetwork = 0x14C52FE1u;
-constexpr std::uint32_t kMsgForbidden = 0x14C52FE2u;
 
 // The dotted form of an IPv4 address in network byte order.
 std::string dotted(unsigned int address) {
@@ -40,14 +35,14 @@ ZUTF8String_6_0 EKBToken::formatIPAuth(const ZUTF8String_6_0& network, const ZUT
                                        unsigned int level, int forbidden) {
     std::string out;
     if (level == ipAuthForbidden)
-        out = ox_i18n_msg_utf8(kMsgForbidden) + "  ";
+        out = ox_i18n_msg_utf8(oxstatus::kMsgForbidden) + "  ";
     else  // the level field is eleven wide, with at least one blank after the number
-        out = ox_i18n_msg_utf8(kMsgLevel) + " " + oxcmd::printfText("%-10u ", level);
+        out = ox_i18n_msg_utf8(oxstatus::kMsgLevel) + " " + oxcmd::printfText("%-10u ", level);
     if (forbidden) {
-        out += ox_i18n_msg_utf8(kMsgAnyOtherNetwork) + "\n";
+        out += ox_i18n_msg_utf8(oxstatus::kMsgAnyOtherNetwork) + "\n";
     } else {
-        out += ox_i18n_msg_utf8(kMsgNetwork) + " " + network.str() + "\n";
-        out += std::string(31, ' ') + ox_i18n_msg_utf8(kMsgNetmask) + " " + netmask.str() + "\n";
+        out += ox_i18n_msg_utf8(oxstatus::kMsgNetwork) + " " + network.str() + "\n";
+        out += std::string(31, ' ') + ox_i18n_msg_utf8(oxstatus::kMsgNetmask) + " " + netmask.str() + "\n";
     }
     return out;
 }

@@ -3,6 +3,7 @@
 
 #include "cmdline/text_scan.h"
 #include "runtime/svc/catalog.h"
+#include "runtime/svc/statuses.h"
 
 #include <iterator>
 
@@ -12,9 +13,6 @@ const char* const kQopStrings[] = {"none", "integrity", "privacy"};
 constexpr const char* kAuditNone = "none";
 constexpr const char* kAuditAll = "all";
 constexpr std::size_t kAuditWordsRead = 4;
-
-constexpr std::uint32_t kMsgYes = 0x14C52FD8u;
-constexpr std::uint32_t kMsgNo = 0x14C52FD9u;
 
 }  // namespace
 
@@ -46,7 +44,7 @@ int EKBToken::asAuditLevel(unsigned int& out) const {
                               maxWordBytes, out);
 }
 
-ZUTF8String_6_0 EKBToken::formatBool(int b) { return ox_i18n_msg_utf8(b ? kMsgYes : kMsgNo); }
+ZUTF8String_6_0 EKBToken::formatBool(int b) { return ox_i18n_msg_utf8(b ? oxstatus::kMsgYes : oxstatus::kMsgNo); }
 
 ZUTF8String_6_0 EKBToken::formatQOP(unsigned int qop) {
     return qop < std::size(kQopStrings) ? kQopStrings[qop] : "programming error";

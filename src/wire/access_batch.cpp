@@ -2,6 +2,7 @@
 
 #include "runtime/names/codec_record.h"
 #include "runtime/names/codec_stream.h"
+#include "runtime/svc/statuses.h"
 #include "wire/catalog_names.h"
 
 #include <unordered_map>
@@ -134,7 +135,7 @@ void ReplyWriter::add(std::uint32_t status, std::uint32_t outcome, std::string_v
 }
 
 std::uint32_t ReplyWriter::finish() {
-    if (added_ != count_) return m_.fail(wire::kInvalid);
+    if (added_ != count_) return m_.fail(oxstatus::kDecodeInvalid);
     m_.body().u32(0);  // no scopes in the payload
     return m_.finish();
 }

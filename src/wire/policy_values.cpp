@@ -1,5 +1,7 @@
 #include "wire/policy_values.h"
 
+#include "runtime/svc/statuses.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,7 +48,7 @@ std::uint32_t encode(Form form, const Value& v, std::uint32_t now, std::string& 
             if (v.unlimited) {
                 text = kUnlimited;
             } else {
-                if (v.number < now || v.number > kLatestExpiry) return kExpiryOutOfRange;
+                if (v.number < now || v.number > kLatestExpiry) return oxstatus::kExpiryOutOfRange;
                 text = decimal(v.number);
             }
             break;
@@ -58,7 +60,7 @@ std::uint32_t encode(Form form, const Value& v, std::uint32_t now, std::string& 
             } else if (v.unlimited) {
                 text = kUnlimited;
             } else {
-                if (v.number == 0) return kNoSessions;
+                if (v.number == 0) return oxstatus::kNoSessions;
                 text = decimal(v.number);
             }
             break;

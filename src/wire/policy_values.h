@@ -22,9 +22,6 @@ inline constexpr const char* kTrue = "true";            // spaces allowed in pas
 inline constexpr const char* kFalse = "false";
 inline constexpr const char* kDisabled = "0";           // locked-out accounts stay disabled
 
-// Statuses of settings refused before sending.
-inline constexpr std::uint32_t kExpiryOutOfRange = 0x14C52FEBu;
-inline constexpr std::uint32_t kNoSessions = 0x14C52B60u;
 // The latest account expiry time accepted (2036-01-01 05:59:59 UTC).
 inline constexpr std::uint32_t kLatestExpiry = 2082779999u;
 

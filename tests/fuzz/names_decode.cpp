@@ -9,6 +9,7 @@
 #include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "runtime/svc/statuses.h"
 #include "wire/access_batch.h"
 #include "wire/catalog_names.h"
 
@@ -24,8 +25,8 @@
 namespace {
 
 bool knownStatus(std::uint32_t s) {
-    return s == wire::kTruncated || s == wire::kTooDeep || s == wire::kTooLarge || s == wire::kBadVersion ||
-           s == wire::kInvalid;
+    return s == oxstatus::kDecodeTruncated || s == oxstatus::kDecodeTooDeep || s == oxstatus::kDecodeTooLarge ||
+           s == oxstatus::kDecodeBadVersion || s == oxstatus::kDecodeInvalid;
 }
 
 void check(bool condition) {

@@ -6,6 +6,7 @@
 #include "adminapi/protocol/command_protocol.h"
 #include "adminapi/protocol/encoded_reply.h"
 #include "runtime/azn/attrlist.h"
+#include "runtime/svc/statuses.h"
 #include "wire/access_batch.h"
 #include "wire/catalog.h"
 
@@ -116,7 +117,7 @@ bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids
     }
     std::vector<std::uint8_t> answer;
     std::uint32_t status = ctx->protocol->objectMultiAccessEncoded(requests, answer);
-    if (status == OX_STATUS_NOT_SUPPORTED) return false;
+    if (status == oxstatus::kNotSupported) return false;
     oxReadEncodedReply(
         status, answer, reply,
         [&](const std::uint8_t* data, std::size_t size, OXCmdResponse& rsp, std::uint32_t& readStatus) {
@@ -136,7 +137,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, con
     OX_TRACE_CALL(call, "API ENTRY:oxadmin_protobj_multiaccess -- ctx info=%s;", call.ctxDump());
     if (!call.start({call.hasContext(), outdata != nullptr})) return OXADMIN_FALSE;
     *outdata = nullptr;
-    if (count < 1) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "count is <= 0");
+    if (count < 1) return call.failWith(oxstatus::kInvalidArgument, "count is <= 0");
     const auto n = static_cast<unsigned int>(count);
     if (!oxAllSet(objids, n) || !oxAllSet(permissions, n)) return call.fail();
 

@@ -1,6 +1,7 @@
 // The POP setters (trace sub-component 13): each checks its values before anything is sent, then
 // reads the POP, changes its one setting and writes the whole record back.
 #include "adminapi/authz/pop_call.h"
+#include "runtime/svc/statuses.h"
 #include "wire/pop_record.h"
 
 #include <oxadmin/oxadmin.h>
@@ -34,7 +35,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_setauditlevel(oxadmin_context ctx, const
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_pop_setauditlevel() -- ctx = %s; popid = %s; audit_level= %i\n",
                   call.ctxDump(), oxS(popid), audit_level);
     if (!call.start({call.hasContext(), popid != nullptr})) return OXADMIN_FALSE;
-    if (audit_level > oxpop::kMaxAuditLevel) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "audit level is invalid");
+    if (audit_level > oxpop::kMaxAuditLevel) return call.failWith(oxstatus::kInvalidArgument, "audit level is invalid");
     return oxpop::setValues(call, popid, std::pair{oxpop::kAuditLevel, audit_level});
 }
 
@@ -65,8 +66,8 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_settod(oxadmin_context ctx, const char* 
                   "reference = %i\n",
                   call.ctxDump(), oxS(popid), days, start, end, reference);
     if (!call.start({call.hasContext(), popid != nullptr})) return OXADMIN_FALSE;
-    if (days > oxpop::kMaxDays) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "days problem");
-    if (end < start || end > oxpop::kLastMinute) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "start/end problem");
+    if (days > oxpop::kMaxDays) return call.failWith(oxstatus::kInvalidArgument, "days problem");
+    if (end < start || end > oxpop::kLastMinute) return call.failWith(oxstatus::kInvalidArgument, "start/end problem");
     if (reference > oxpop::kMaxTimeReference) return call.fail();
     // The record keeps the window in seconds after midnight.
     return oxpop::setValues(call, popid, std::pair{oxpop::kDayAccess, days}, std::pair{oxpop::kStartAccess, start * 60},

@@ -3,6 +3,7 @@
 // work around one password change at the management server.
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_file_properties.h"
@@ -16,10 +17,6 @@ using oxreq::Flag;
 namespace {
 
 constexpr const char* kAznStanza = "aznapi-configuration";
-constexpr std::uint32_t kCfgIo = 0x15E3A09Du;
-constexpr std::uint32_t kCfgMissing = 0x15E3A09Eu;
-constexpr std::uint32_t kCfgInvalidData = 0x15E3A09Fu;
-constexpr std::uint32_t kCfgOther = 0x15E3A0A0u;
 
 OXCmdResponse* stanzaFailure(const char* kind, std::uint32_t status) {
     RV_TRACE(bca_svc_handle, 3, 9, "%s Exception caught. \n", kind);
@@ -111,12 +108,12 @@ OXCmdResponse* commandProtocol::cfgChgSvrPwd(const ZUTF8String_6_0& file, const 
         cfg.store();
         return new OXCmdResponse;
     } catch (const ZPropertiesInvalidDataException_6_0&) {
-        return stanzaFailure("ZPropertiesInvalidDataException", kCfgInvalidData);
+        return stanzaFailure("ZPropertiesInvalidDataException", oxstatus::kStanzaDataInvalid);
     } catch (const ZPropertiesIOException_6_0&) {
-        return stanzaFailure("ZPropertiesIOException", kCfgIo);
+        return stanzaFailure("ZPropertiesIOException", oxstatus::kStanzaFileUnusable);
     } catch (const ZPropertiesMissingPropertyException_6_0&) {
-        return stanzaFailure("ZPropertiesMissingPropertyException", kCfgMissing);
+        return stanzaFailure("ZPropertiesMissingPropertyException", oxstatus::kStanzaEntryMissing);
     } catch (const ZException_6_0&) {
-        return stanzaFailure("Unspecified", kCfgOther);
+        return stanzaFailure("Unspecified", oxstatus::kStanzaFileFailed);
     }
 }

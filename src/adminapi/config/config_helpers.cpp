@@ -4,6 +4,7 @@
 #include "adminapi/frame/response.h"
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 
 #include <sys/stat.h>
@@ -41,9 +42,9 @@ int initCKLEnv(oxadmin_response*, soxadmin_context*) {
 }
 
 oxadmin_boolean reportCKLerror(oxadmin_response* rsp, const char* api, unsigned int rc, soxadmin_context* ctx) {
-    rv_svc_printf_cs_withfile(bca_svc_handle, rv_svc_utf8_cs, __FILE__, __LINE__, "%s%lx", 0, 0, kKeyCallFailed,
-                              api ? api : "", static_cast<unsigned long>(rc));
-    if (rsp) *rsp = oxFailureResponse(kKeyOperationFailed, oxCodesetOf(ctx));
+    rv_svc_printf_cs_withfile(bca_svc_handle, rv_svc_utf8_cs, __FILE__, __LINE__, "%s%lx", 0, 0,
+                              oxstatus::kKeyCallFailed, api ? api : "", static_cast<unsigned long>(rc));
+    if (rsp) *rsp = oxFailureResponse(oxstatus::kKeyOperationFailed, oxCodesetOf(ctx));
     return OXADMIN_FALSE;
 }
 
@@ -81,7 +82,7 @@ void storeApplicationCert(oxikm::IkmFile& kdb, const char* file) {
     }
     std::vector<std::uint8_t> der;
     if (!in || body.size() > kMaxCertFileBytes || !oxikm::fromB64(body, der))
-        throw oxikm::IkmError("fromB64File", 0x106520A0u);
+        throw oxikm::IkmError("fromB64File", oxstatus::kCertInvalid);
     kdb.storeCACert(kApplCertLabel, der);
 }
 
@@ -106,11 +107,11 @@ int discoverFIPSMode(unsigned int* fips) {
         ZUTF8String_6_0 value;
         conf.getFIPSMode(value);
         if (!*value.getChars())
-            showMsg(kFipsDefaulted);
+            showMsg(oxstatus::kFipsDefaulted);
         else
             *fips = strcasecmp(value.getChars(), "yes") == 0 ? 1 : 0;
     } catch (const CfgFileExc&) {
-        showErrorMsg(kFipsUnreadable, path.c_str());
+        showErrorMsg(oxstatus::kFipsUnreadable, path.c_str());
         return 1;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/names/rvobject.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "wire/catalog_names.h"
 
@@ -24,7 +25,6 @@ using namespace oxcfg;
 
 namespace {
 
-constexpr std::uint32_t kInvalid = OX_STATUS_INVALID_ARGUMENT;
 constexpr int kMaxSslTimeout = 86400;
 constexpr int kMaxPort = 65535;
 constexpr int kDefaultPwdLife = 730;
@@ -57,7 +57,7 @@ std::string textOf(const RVObject* out, const char* name) {
 
 std::vector<std::uint8_t> b64Attribute(const RVObject* out, const char* name) {
     std::vector<std::uint8_t> der;
-    if (!oxikm::fromB64(textOf(out, name), der)) throw oxikm::IkmError("fromB64Str", 0x106520A0u);
+    if (!oxikm::fromB64(textOf(out, name), der)) throw oxikm::IkmError("fromB64Str", oxstatus::kCertInvalid);
     return der;
 }
 
@@ -149,27 +149,28 @@ void writeConfiguration(const Request& r, sslCfgFile& cfg, const kdbFileSet& fs,
 // caller, which reports them.
 oxadmin_boolean configureWithFile(Request& r, OxApiCall& call, oxadmin_response* rsp) {
     sslCfgFile cfg(r.cfgFile.c_str(), CFG_CREATE);
-    if (!isPlainFileName(r.appl)) return call.failWith(kInvalid, "appl_name is not a file name");
+    if (!isPlainFileName(r.appl)) return call.failWith(oxstatus::kInvalidArgument, "appl_name is not a file name");
     if (!isDirWithOwnerWriteAndSearch(r.kdbDir)) {
-        logMessage(kNotWritable, r.kdbDir.c_str());
-        return call.failWith(kKeyFilesFailed, "key directory missing or without owner write and search");
+        logMessage(oxstatus::kKeyPathNotWritable, r.kdbDir.c_str());
+        return call.failWith(oxstatus::kKeyFilesFailed, "key directory missing or without owner write and search");
     }
     kdbFileSet fs(r.kdbDir.c_str(), ("/" + r.appl).c_str(), nullptr);
     const std::string probe = r.kdbDir + "/tmp.000";
     FILE* tf = std::fopen(probe.c_str(), "ab");
     if (!tf) {
-        logMessage(kNotWritable, fs.kdbf);
-        return call.failWith(kKeyFilesFailed, "!tf");
+        logMessage(oxstatus::kKeyPathNotWritable, fs.kdbf);
+        return call.failWith(oxstatus::kKeyFilesFailed, "!tf");
     }
     std::fclose(tf);
     std::remove(probe.c_str());
     if (::access(fs.kdbf, F_OK) == 0) {
-        rv_svc_printf_cs_withfile(bca_svc_handle, rv_svc_utf8_cs, __FILE__, __LINE__, "%s%s", 0, 0, kKdbExistsLogged,
-                                  r.appl.c_str(), fs.kdbf);
-        return call.failWith(kAlreadyConfigured, "access(fs.kdbf,0)==0");
+        rv_svc_printf_cs_withfile(bca_svc_handle, rv_svc_utf8_cs, __FILE__, __LINE__, "%s%s", 0, 0,
+                                  oxstatus::kKdbExistsLogged, r.appl.c_str(), fs.kdbf);
+        return call.failWith(oxstatus::kAlreadyConfigured, "access(fs.kdbf,0)==0");
     }
     if (r.port == 0 && cfg.stanzaSize(kAdminSvcStanza) != 0)
-        return call.failWith(kAdminSvcNeedsPort, "listening_port == 0 &&cfgf.stanzaSize(AZNAPI_STANZA_ADMIN_SVC)");
+        return call.failWith(oxstatus::kAdminSvcNeedsPort,
+                             "listening_port == 0 &&cfgf.stanzaSize(AZNAPI_STANZA_ADMIN_SVC)");
     fs.cleanFiles();
     if (initCKLEnv(rsp, r.ctx) != 0) return OXADMIN_FALSE;
 
@@ -215,10 +216,10 @@ oxadmin_boolean configureWithFile(Request& r, OxApiCall& call, oxadmin_response*
         return reportCKLerror(rsp, e.api().c_str(), e.rc(), r.ctx);
     } catch (const std::exception& e) {
         undo(r, cfg, fs);
-        return call.failWith(kConfigUndone, e.what());  // why, for the trace (never a secret)
+        return call.failWith(oxstatus::kConfigUndone, e.what());  // why, for the trace (never a secret)
     } catch (...) {
         undo(r, cfg, fs);
-        return call.failWith(kConfigUndone, "Unknown exception)");
+        return call.failWith(oxstatus::kConfigUndone, "Unknown exception)");
     }
     OX_TRACE_CALL(call, "returnedOXADMIN_TRUE, registry_type == LDAP_REGISTRY");
     return OXADMIN_TRUE;
@@ -247,24 +248,24 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver3(
         static_cast<unsigned int>(ssl_timeout) > static_cast<unsigned int>(kMaxSslTimeout))
         return call.fail();
     if (appl_cert && validateApplicationCertFile(appl_cert) != 0)
-        return call.failWith(kInvalid, "invalid application certfile argument");
-    if (server_mode != 1 && server_mode != 2) return call.failWith(kInvalid, "unknown server_mode");
+        return call.failWith(oxstatus::kInvalidArgument, "invalid application certfile argument");
+    if (server_mode != 1 && server_mode != 2) return call.failWith(oxstatus::kInvalidArgument, "unknown server_mode");
     if (enable_listening > 1 || enable_refresh > 1) return call.fail();
     if (enable_listening && listening_port == 0)
-        return call.failWith(kListenWithoutPort, "enable_listening && !listening_port");
+        return call.failWith(oxstatus::kListenWithoutPort, "enable_listening && !listening_port");
     if (listening_port < 0 || listening_port > kMaxPort || kdb_pwd_life < 0)
-        return call.failWith(kInvalid, "listening_port/kdb_pwd_life/ssl_timeout < 0");
+        return call.failWith(oxstatus::kInvalidArgument, "listening_port/kdb_pwd_life/ssl_timeout < 0");
 
     Request r{ctx, {}, {}, {}, {}, {}, {}, {}, server_mode, enable_listening, enable_refresh, listening_port,
               kdb_pwd_life ? kdb_pwd_life : kDefaultPwdLife, ssl_timeout ? ssl_timeout : kDefaultSslTimeout,
               UNKNOWN_REGISTRY, {}, {}};
     r.root = rv_get_path("/opt/Ravelin");
-    if (r.root.empty()) return call.failWith(kNoInstallRoot, "!inst_path");
+    if (r.root.empty()) return call.failWith(oxstatus::kNoInstallRoot, "!inst_path");
     if (sslCfgFile::getUserRegistry(r.root.c_str(), r.registry) != 0)
-        return call.failWith(kRegistryUnknown, "sslCfgFile::getUserRegistry(inst_path,registry_type) != 0");
-    if (r.registry == DCE_REGISTRY) return call.failWith(kDceRegistry, "registry_type == DCE_REGISTRY");
+        return call.failWith(oxstatus::kRegistryUnknown, "sslCfgFile::getUserRegistry(inst_path,registry_type) != 0");
+    if (r.registry == DCE_REGISTRY) return call.failWith(oxstatus::kDceRegistry, "registry_type == DCE_REGISTRY");
     if (group_count && (!groups || !groups[0]))
-        return call.failWith(kInvalid, "group_count && (groups == 0 || *groups == 0)");
+        return call.failWith(oxstatus::kInvalidArgument, "group_count && (groups == 0 || *groups == 0)");
 
     try {
         r.password = ctx->input(password).getChars();
@@ -273,11 +274,11 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver3(
         return reportCKLerror(rsp, e.api().c_str(), e.rc(), ctx);
     }
     for (unsigned int i = 0; i < group_count; ++i) {
-        if (!groups[i]) return call.failWith(kInvalid, "groups[i] == 0 ");
+        if (!groups[i]) return call.failWith(oxstatus::kInvalidArgument, "groups[i] == 0 ");
         const char* wrk = groups[i];
         while (*wrk == ' ') ++wrk;
         if (!*wrk || !strcasecmp(wrk, kAcldGroup) || !strcasecmp(wrk, kRemoteAclGroup))
-            return call.failWith(kInvalid,
+            return call.failWith(oxstatus::kInvalidArgument,
                                  "strlen(wrk) == 0 || !strcasecmp(wrk,ACLD_GROUP) || !strcasecmp(wrk,REMOTE_ACL_GROUP)");
         r.groups.push_back(ctx->input(wrk).getChars());
     }
@@ -291,11 +292,11 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_configureserver3(
         r.applCert = appl_cert ? normalizeFilename(ctx, appl_cert) : "";
         return configureWithFile(r, call, rsp);
     } catch (const CfgFileExc&) {
-        logMessage(kCfgFileLogged, r.cfgFile.c_str());
-        return call.failWith(kCfgFileFailed, "CfgFileExc &exc");
+        logMessage(oxstatus::kCfgFileLogged, r.cfgFile.c_str());
+        return call.failWith(oxstatus::kCfgFileFailed, "CfgFileExc &exc");
     } catch (const kdbFileSetError& err) {
-        logMessage(kKeyFileSetLogged, err.msg);
-        return call.failWith(kKeyFilesFailed, "kdbFileSetError &err");
+        logMessage(oxstatus::kKeyFileSetLogged, err.msg);
+        return call.failWith(oxstatus::kKeyFilesFailed, "kdbFileSetError &err");
     }
 }
 
@@ -353,8 +354,8 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_unconfigureserver(oxadmin_context ctx, c
                 fs->canWrite(fs->kdbf);
                 fs->canWrite(fs->sthf);
             } catch (const kdbFileSetError& err) {
-                logMessage(kKeyFileSetLogged, err.msg);
-                return call.failWith(kKeyFilesFailed, "kdbFileSetError &err");
+                logMessage(oxstatus::kKeyFileSetLogged, err.msg);
+                return call.failWith(oxstatus::kKeyFilesFailed, "kdbFileSetError &err");
             }
         }
     }

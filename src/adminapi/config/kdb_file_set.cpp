@@ -6,6 +6,7 @@
 
 #include "runtime/ikm/keydb.h"
 #include "runtime/svc/catalog.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 
 #include <fcntl.h>
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr unsigned kTraceSub = 7;
-
-constexpr std::uint32_t kNotWritable = 0x15E3A006u;
-constexpr std::uint32_t kCannotOpen = 0x15E3A021u;
-constexpr std::uint32_t kMissing = 0x15E3A033u;
-constexpr std::uint32_t kNoKeyFile = 0x15E3A054u;
 
 [[noreturn]] void raise(std::uint32_t code, const char* name) {
     RV_TRACE(bca_svc_handle, kTraceSub, 9, "%s Exception thrown. \n", "kdbFileSetError");
@@ -67,7 +63,7 @@ int canWriteDir(const char* dir) {
     // The owner's bits decide, whoever the caller is (the superuser too).
     if (!dir || ::stat(dir, &st) != 0 || (st.st_mode & (S_IFDIR | S_IWUSR | S_IXUSR)) != (S_IFDIR | S_IWUSR | S_IXUSR) ||
         !S_ISDIR(st.st_mode))
-        raise(kNotWritable, dir);
+        raise(oxstatus::kKeyPathNotWritable, dir);
     return 1;
 }
 
@@ -93,14 +89,14 @@ kdbFileSet::kdbFileSet(const char* prefix, const char* base, const char* certFil
 kdbFileSet::kdbFileSet(sslCfgFile& cfg, int checkWrite) {
     ZUTF8String_6_0 name;
     cfg.getKdbFileName(name);
-    if (!*name.getChars()) raise(kNoKeyFile, cfg.fileName());
-    if (!present(name.getChars())) raise(kMissing, name.getChars());
+    if (!*name.getChars()) raise(oxstatus::kNoKeyFile, cfg.fileName());
+    if (!present(name.getChars())) raise(oxstatus::kKeyFileMissing, name.getChars());
     dir = getDirName(name.getChars());
     kdbf = ::strdup(name.getChars());
     sthf = dup(oxikm::stashFileFor(name.getChars()));
     if (!dir || !kdbf || !sthf) return;
     try {
-        if (!present(sthf)) raise(kMissing, sthf);
+        if (!present(sthf)) raise(oxstatus::kKeyFileMissing, sthf);
         if (checkWrite) {
             canWriteDir(dir);
             canWrite(kdbf);
@@ -119,9 +115,9 @@ kdbFileSet::~kdbFileSet() {
 
 int kdbFileSet::canWrite(const char* file) {
     if (!present(file)) return 1;
-    if (::access(file, W_OK) != 0) raise(kNotWritable, file);
+    if (::access(file, W_OK) != 0) raise(oxstatus::kKeyPathNotWritable, file);
     const int fd = ::open(file, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) raise(kCannotOpen, file);
+    if (fd < 0) raise(oxstatus::kKeyFileCannotOpen, file);
     ::close(fd);
     return 1;
 }
@@ -134,7 +130,7 @@ int kdbFileSet::canWrite() {
 
 int kdbFileSet::deleteFile(const char* file) {
     if (!file || ::unlink(file) == 0 || errno == ENOENT) return 1;
-    raise(kNotWritable, file);
+    raise(oxstatus::kKeyPathNotWritable, file);
 }
 
 int kdbFileSet::cleanFiles() {

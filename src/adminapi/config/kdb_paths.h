@@ -4,5 +4,5 @@
 // The directory part of path (the whole path when it has no "/"); the caller frees it.
 char* getDirName(const char* path);
 // 1 when dir is a directory with owner write and search permission, whoever the caller is;
-// throws kdbFileSetError (0x15E3A006) otherwise.
+// throws kdbFileSetError (kKeyPathNotWritable) otherwise.
 int canWriteDir(const char* dir);

@@ -6,6 +6,7 @@
 #include "runtime/ikm/keydb.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_edits.h"
 #include "wire/catalog_names.h"
@@ -27,10 +28,6 @@ constexpr std::uint32_t kMaxPort = 65535;
 constexpr std::uint32_t kMaxPwdLife = 7300;
 constexpr std::uint32_t kDefaultPwdLife = 730;
 constexpr std::uint32_t kMaxSslTimeout = 86400;
-constexpr std::uint32_t kListenWithoutPort = 0x15E3A07Au;
-constexpr std::uint32_t kKeyFilesMissing = 0x15E3A08Cu;
-constexpr std::uint32_t kKeyOperationFailed = 0x15E3A075u;
-constexpr std::uint32_t kCfgFileFailed = 0x15E3A076u;
 
 std::string text(const RVObject& r, const char* name) { return r.getStringValue(name).str(); }
 
@@ -51,15 +48,15 @@ std::string valueOf(sslCfgFile& cfg, const char* stanza, const char* key) {
 bool listening(sslCfgFile& cfg) { return valueOf(cfg, kAzn, "listen-flags") == "enable"; }
 
 std::uint32_t setPort(sslCfgFile& cfg, std::uint32_t port) {
-    if (port > kMaxPort) return kInvalidArgument;
-    if (port == 0 && listening(cfg)) return kListenWithoutPort;
+    if (port > kMaxPort) return oxstatus::kInvalidArgument;
+    if (port == 0 && listening(cfg)) return oxstatus::kListenWithoutPort;
     cfg.setListeningPort(std::to_string(port).c_str());
     return 0;
 }
 
 std::uint32_t setListening(sslCfgFile& cfg, bool on) {
     const std::string port = valueOf(cfg, kSsl, "ssl-listening-port");
-    if (on && (port.empty() || port == "0")) return kListenWithoutPort;
+    if (on && (port.empty() || port == "0")) return oxstatus::kListenWithoutPort;
     cfg.setArbitraryValue(kAzn, "listen-flags", on ? "enable" : "disable");
     return 0;
 }
@@ -77,36 +74,37 @@ std::string keyDatabaseOf(sslCfgFile& cfg, std::string& stash) {
 // the stash), recorded with its new life.
 std::uint32_t setPwdLife(sslCfgFile& cfg, std::uint32_t days) {
     if (days == 0) days = kDefaultPwdLife;
-    if (days > kMaxPwdLife) return kInvalidArgument;
+    if (days > kMaxPwdLife) return oxstatus::kInvalidArgument;
     std::string stash;
     const std::string kdb = keyDatabaseOf(cfg, stash);
-    if (kdb.empty()) return kKeyFilesMissing;
+    if (kdb.empty()) return oxstatus::kKeyFilesMissing;
     oxikm::KeyDatabase db;
-    if (db.load(kdb, stash) != 0) return kKeyOperationFailed;
+    if (db.load(kdb, stash) != 0) return oxstatus::kKeyOperationFailed;
     const std::string password = oxikm::generatePassword();
-    if (password.empty() || db.save(kdb, stash, password) != 0) return kKeyOperationFailed;
+    if (password.empty() || db.save(kdb, stash, password) != 0) return oxstatus::kKeyOperationFailed;
     cfg.setPwdExpTime(std::to_string(days).c_str());
     return 0;
 }
 
 std::uint32_t setSslTimeout(sslCfgFile& cfg, std::uint32_t seconds) {
-    if (seconds == 0 || seconds > kMaxSslTimeout) return kInvalidArgument;
+    if (seconds == 0 || seconds > kMaxSslTimeout) return oxstatus::kInvalidArgument;
     cfg.setV3Timeout(std::to_string(seconds).c_str());
     return 0;
 }
 
 std::uint32_t setApplicationCert(sslCfgFile& cfg, const std::string& certFile, const std::string& label) {
-    if (label != oxcfg::kApplCertLabel) return kInvalidArgument;
-    if (!certFile.empty() && oxcfg::validateApplicationCertFile(certFile.c_str()) != 0) return kInvalidArgument;
+    if (label != oxcfg::kApplCertLabel) return oxstatus::kInvalidArgument;
+    if (!certFile.empty() && oxcfg::validateApplicationCertFile(certFile.c_str()) != 0)
+        return oxstatus::kInvalidArgument;
     std::string stash;
     const std::string kdb = keyDatabaseOf(cfg, stash);
-    if (kdb.empty()) return kKeyFilesMissing;
+    if (kdb.empty()) return oxstatus::kKeyFilesMissing;
     try {
         oxikm::IkmFile file = oxikm::IkmFile::open(kdb);
         oxcfg::storeApplicationCert(file, certFile.c_str());
         file.close();
     } catch (const oxikm::IkmError&) {
-        return kKeyOperationFailed;
+        return oxstatus::kKeyOperationFailed;
     }
     return 0;
 }
@@ -118,7 +116,7 @@ std::uint32_t changeReplica(sslCfgFile& cfg, std::uint32_t code, const RVObject&
     // A colon in the host would change the entry's fields.
     if (host.empty() || host.find(':') != std::string::npos || port < 0 || port > static_cast<int>(kMaxPort) ||
         rank < 0)
-        return kInvalidArgument;
+        return oxstatus::kInvalidArgument;
     const int op = code == oxcmd::kCfgAddAuthznReplica ? REPLICA_ADD
                    : code == oxcmd::kCfgChgAuthznReplica ? REPLICA_CHANGE
                                                           : 0;
@@ -128,7 +126,7 @@ std::uint32_t changeReplica(sslCfgFile& cfg, std::uint32_t code, const RVObject&
 // The commands on the server's own settings, through its configuration file.
 std::uint32_t runSetting(const std::string& file, std::uint32_t code, const RVObject& r) {
     sslCfgFile cfg(file.c_str(), CFG_READ_WRITE);
-    std::uint32_t status = kInvalidArgument;
+    std::uint32_t status = oxstatus::kInvalidArgument;
     try {
         switch (code) {
             case oxcmd::kCfgChgListeningPort: status = setPort(cfg, r.integerValue(oxattr::kPort)); break;
@@ -189,12 +187,12 @@ void miscConfigCmdsHandlerPI::handle(const long&, NamesCmd* cmd, OXCmdResponse*&
     const RVObject& r = cmd->payload();
     const std::string file = text(r, oxattr::kConfFile);
     const std::uint32_t code = cmd->getCode();
-    std::uint32_t result = kInvalidArgument;
+    std::uint32_t result = oxstatus::kInvalidArgument;
     try {
         if (!file.empty())
             result = code >= oxcmd::kCfgGetValue ? runValues(file, code, r, *answer) : runSetting(file, code, r);
     } catch (const CfgFileExc&) {
-        result = kCfgFileFailed;
+        result = oxstatus::kCfgFileFailed;
     } catch (const std::exception& e) {
         result = statusOf(e);
     }

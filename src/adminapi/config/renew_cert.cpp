@@ -7,6 +7,7 @@
 #include "runtime/ikm/ikm_file.h"
 #include "runtime/names/rvobject.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "wire/catalog_names.h"
 
@@ -18,10 +19,6 @@ using namespace oxcfg;
 
 namespace {
 
-constexpr std::uint32_t kAccountNameInvalid = 0x15E3A0A1u;
-constexpr std::uint32_t kKeyFileMissing = 0x15E3A033u;
-constexpr std::uint32_t kKeyFilesMissing = 0x15E3A08Cu;
-
 oxikm::DistinguishedName nameOf(X509* cert) {
     oxikm::DistinguishedName dn;
     X509_NAME* name = cert ? X509_get_subject_name(cert) : nullptr;
@@ -29,18 +26,19 @@ oxikm::DistinguishedName nameOf(X509* cert) {
         X509_NAME_ENTRY* e = X509_NAME_get_entry(name, i);
         unsigned char* utf8 = nullptr;
         const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(e));
-        if (n < 0) throw oxikm::IkmError("getDN", 0x106520A0u);
+        if (n < 0) throw oxikm::IkmError("getDN", oxstatus::kCertInvalid);
         dn.emplace_back(OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(e))),
                         std::string(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n)));
         OPENSSL_free(utf8);
     }
-    if (dn.empty()) throw oxikm::IkmError("getDN", 0x106520A0u);
+    if (dn.empty()) throw oxikm::IkmError("getDN", oxstatus::kCertInvalid);
     return dn;
 }
 
 std::vector<std::uint8_t> b64Of(const RVObject* out, const char* name) {
     std::vector<std::uint8_t> der;
-    if (!out || !oxikm::fromB64(out->getStringValue(name).str(), der)) throw oxikm::IkmError("fromB64Str", 0x106520A0u);
+    if (!out || !oxikm::fromB64(out->getStringValue(name).str(), der))
+        throw oxikm::IkmError("fromB64Str", oxstatus::kCertInvalid);
     return der;
 }
 
@@ -62,12 +60,12 @@ oxadmin_boolean renew(OxApiCall& call, soxadmin_context* ctx, const std::string&
     int registry = UNKNOWN_REGISTRY;
     if (sslCfgFile::getUserRegistry(rv_get_path("/opt/Ravelin").c_str(), registry) != 0) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned registry type could not be determined.\n");
-        return call.fail(kRegistryUnknown);
+        return call.fail(oxstatus::kRegistryUnknown);
     }
     const std::string appl = applicationOf(account.str(), host.str());
     if (appl.empty()) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned invalid config. file found.\n");
-        return call.fail(kAccountNameInvalid);
+        return call.fail(oxstatus::kAccountNameInvalid);
     }
     kdbFileSet fs(cfg, 1);
     if (initCKLEnv(rsp, ctx) != 0) {
@@ -106,15 +104,16 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_renewservercert2(oxadmin_context ctx, co
     try {
         return renew(call, ctx, file, rsp);
     } catch (const CfgFileExc&) {
-        logMessage(kCfgFileLogged, file.c_str());
+        logMessage(oxstatus::kCfgFileLogged, file.c_str());
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned 0, CfgFileExc()\n");
-        return call.fail(kCfgFileFailed);
+        return call.fail(oxstatus::kCfgFileFailed);
     } catch (const ZException_6_0&) {
-        return call.fail(kCfgFileFailed);
+        return call.fail(oxstatus::kCfgFileFailed);
     } catch (const kdbFileSetError& err) {
-        logMessage(kKeyFileSetLogged, err.msg);
+        logMessage(oxstatus::kKeyFileSetLogged, err.msg);
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned 0, kdbFileSetError()\n");
-        return call.fail(err.code == kKeyFileMissing ? kKeyFilesMissing : kKeyFilesFailed);
+        return call.fail(err.code == oxstatus::kKeyFileMissing ? oxstatus::kKeyFilesMissing
+                                                               : oxstatus::kKeyFilesFailed);
     } catch (const oxikm::IkmError& e) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned OXADMIN_FALSE, CKLitError()\n");
         return reportCKLerror(rsp, e.api().c_str(), e.rc(), ctx);

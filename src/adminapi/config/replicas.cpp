@@ -1,6 +1,7 @@
 // The replica list of a configuration file.
 #include <oxadmin/config.h>
 
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_registry.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr const char* kManager = "manager";
 constexpr const char* kReplica = "replica";
-constexpr std::uint32_t kReplicaListed = 0x15E3A039u;
-constexpr std::uint32_t kReplicaNotListed = 0x15E3A03Au;
 
 }  // namespace
 
@@ -63,13 +62,13 @@ int cfgReplica(int op, sslCfgFile& cfg, const char* host, int port, int rank) {
         }
     }
     if (op == REPLICA_ADD) {
-        if (found) return static_cast<int>(kReplicaListed);
+        if (found) return static_cast<int>(oxstatus::kReplicaListed);
         const std::string entry = std::string(host ? host : "") + ":" +
                                   std::to_string(port == 0 ? REPLICA_DEFAULT_PORT : port) + ":" +
                                   std::to_string(rank == 0 ? REPLICA_DEFAULT_RANK : rank) + ":";
         props.addValue(kManager, kReplica, entry.c_str());
     } else if (op == REPLICA_CHANGE) {
-        if (!found) return static_cast<int>(kReplicaNotListed);
+        if (!found) return static_cast<int>(oxstatus::kReplicaNotListed);
         ZLCString_6_0 fields[4];
         std::size_t start = 0;
         for (int i = 0; i < 4 && start <= match.size(); ++i) {

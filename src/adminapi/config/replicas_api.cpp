@@ -1,6 +1,7 @@
 // Adding, changing and removing an authorization server replica of a configuration file: one
 // command each, carried out by a local context (with cfgReplica).
 #include "adminapi/config/local_call.h"
+#include "runtime/svc/statuses.h"
 
 using namespace oxcfg;
 
@@ -31,7 +32,7 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_chgreplica2(oxadmin_context ctx, const c
                   oxS(cfg_file_name), oxS(oxacld_host), oxacld_port, oxacld_rank);
     if (!call.start({call.hasContext(), given(cfg_file_name), given(oxacld_host)})) return OXADMIN_FALSE;
     if (oxacld_port < 0 || oxacld_rank < 0)
-        return call.failWith(OX_STATUS_INVALID_ARGUMENT, "oxacld_rank/port < 0");
+        return call.failWith(oxstatus::kInvalidArgument, "oxacld_rank/port < 0");
     return sendAndFinish(call, [&] {
         return ctx->protocol->cfgChgAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host),
                                                   static_cast<std::uint32_t>(oxacld_port),
@@ -72,7 +73,7 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_chgreplica(const char* cfg_file_name, co
                   oxS(cfg_file_name), oxS(oxacld_host), oxacld_port, oxacld_rank);
     if (!call.responseGiven()) return OXADMIN_FALSE;
     if (oxacld_port < 0 || oxacld_rank < 0)
-        return call.failWith(OX_STATUS_INVALID_ARGUMENT, "oxacld_rank/port < 0");
+        return call.failWith(oxstatus::kInvalidArgument, "oxacld_rank/port < 0");
     return throughLocalContext(rsp, [&](oxadmin_context ctx) {
         return oxadmin_cfg_chgreplica2(ctx, cfg_file_name, oxacld_host, oxacld_port, oxacld_rank, rsp);
     });

@@ -4,6 +4,7 @@
 #include "adminapi/config/config_helpers.h"
 #include "adminapi/config/local_call.h"
 #include "adminapi/config/short_names.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
 
 using namespace oxcfg;
@@ -20,7 +21,7 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setport2(oxadmin_context ctx, const char
     OX_TRACE_CALL(call, "API ENTRY:oxadmin_cfg_setport2 -- cfg_file_name = %s;listening_port = %i; \n",
                   oxS(cfg_file_name), listening_port);
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
-    if (listening_port < 0) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "listening_port < 0");
+    if (listening_port < 0) return call.failWith(oxstatus::kInvalidArgument, "listening_port < 0");
     return sendAndFinish(call, [&] {
         return ctx->protocol->cfgChgListeningPort(call.in(cfg_file_name), static_cast<std::uint32_t>(listening_port));
     });
@@ -43,7 +44,7 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setkeyringpwd2(oxadmin_context ctx, cons
     OX_TRACE_CALL(call, "API ENTRY:oxadmin_cfg_setkeyringpwd2 -- cfg_file_name=%s;kdb_pwd_life=%i;\n",
                   oxS(cfg_file_name), kdb_pwd_life);
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
-    if (kdb_pwd_life < 0) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "kdb_pwd_life < 0 ");
+    if (kdb_pwd_life < 0) return call.failWith(oxstatus::kInvalidArgument, "kdb_pwd_life < 0 ");
     return sendAndFinish(call, [&] {
         return ctx->protocol->cfgChgKeyfilePwd(call.in(cfg_file_name), static_cast<std::uint32_t>(kdb_pwd_life));
     });
@@ -55,7 +56,7 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setssltimeout2(oxadmin_context ctx, cons
     OX_TRACE_CALL(call, "API ENTRY:oxadmin_cfg_setssltimeout2 -- cfg_file_name=%s; ssl_timeout=%i;\n",
                   oxS(cfg_file_name), ssl_timeout);
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
-    if (ssl_timeout < 0) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "ssl_timeout < 0");
+    if (ssl_timeout < 0) return call.failWith(oxstatus::kInvalidArgument, "ssl_timeout < 0");
     const int timeout = ssl_timeout == 0 ? kDefaultSslTimeout : ssl_timeout;
     return sendAndFinish(call, [&] {
         return ctx->protocol->cfgChgSslTimeoutVal(call.in(cfg_file_name), static_cast<std::uint32_t>(timeout));
@@ -69,7 +70,7 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setapplicationcert2(oxadmin_context ctx,
                   oxS(cfg_file_name), oxS(appl_cert));
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
     if (!appl_cert || validateApplicationCertFile(appl_cert) != 0)
-        return call.failWith(OX_STATUS_INVALID_ARGUMENT, "invalid application certfile argument");
+        return call.failWith(oxstatus::kInvalidArgument, "invalid application certfile argument");
     return sendAndFinish(call, [&] {
         return ctx->protocol->cfgSetApplDefinedCert(call.in(cfg_file_name), call.in(appl_cert), kApplCertLabel);
     });

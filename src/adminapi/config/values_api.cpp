@@ -3,6 +3,7 @@
 #include "adminapi/config/local_call.h"
 #include "adminapi/config/short_names.h"
 #include "adminapi/frame/response.h"
+#include "runtime/svc/statuses.h"
 
 #include <memory>
 
@@ -56,9 +57,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_removevalue(oxadmin_context ctx, const c
     // Values name what to remove of a key: they need the key, and no array is read that the
     // count does not cover.
     if (count > 0 && (!values || !given(key)))
-        return call.failWith(OX_STATUS_INVALID_ARGUMENT, "count is > 1 but values or key is NULL ");
+        return call.failWith(oxstatus::kInvalidArgument, "count is > 1 but values or key is NULL ");
     if (count <= 0 && values)
-        return call.failWith(OX_STATUS_INVALID_ARGUMENT, "count == 0 but values pased in ");
+        return call.failWith(oxstatus::kInvalidArgument, "count == 0 but values pased in ");
     if (count > 0 && !allGiven(count, values)) return call.fail();
     const std::string file = mapShortFileName(cfg_file_name);
     if (file.empty()) return call.fail();

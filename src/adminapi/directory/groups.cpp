@@ -2,13 +2,11 @@
 // and its EXIT line on the shared frame.
 #include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/group_handle.h"
+#include "runtime/svc/statuses.h"
 
 #include <oxadmin/oxadmin.h>
 
 namespace {
-
-// The server's answer when the user already belongs to the group.
-constexpr std::uint32_t kAlreadyMember = 0x14C0179Eu;
 
 using MembersMethod = void (commandProtocol::*)(const ZUTF8String_6_0&, const ZArrayList_6_0&, OXCmdResponse&);
 
@@ -94,7 +92,7 @@ OXADMIN_API oxadmin_boolean oxadmin_group_addmember(oxadmin_context ctx, const c
     const char* users[] = {userid};
     oxadmin_boolean result = oxadmin_group_addmembers(ctx, groupid, 1, users, rsp);
     // Adding a user who is already a member leaves the group as asked: success, with no messages.
-    if (!result && rsp && *rsp && oxadmin_response_getcode(*rsp, 0) == kAlreadyMember) {
+    if (!result && rsp && *rsp && oxadmin_response_getcode(*rsp, 0) == oxstatus::kAlreadyMember) {
         oxadmin_free(*rsp);
         result = copyAndReturnResponse(OXCmdResponse(), rsp, ctx);
     }

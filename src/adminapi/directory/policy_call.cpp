@@ -1,6 +1,7 @@
 #include "adminapi/directory/policy_call.h"
 
 #include "adminapi/protocol/command_protocol.h"
+#include "runtime/svc/statuses.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool oxPolicySetSend(OxApiCall& call, const OxPolicy& policy, OxPolicyTarget tar
     for (const OxPolicyRule& rule : policy.rules) {
         if (holds(rule, values, unset)) continue;
         if (rule.reason && (target.perUser || !rule.reasonPerUserOnly))
-            call.failWith(OX_STATUS_INVALID_ARGUMENT, rule.reason);
+            call.failWith(oxstatus::kInvalidArgument, rule.reason);
         else
             call.fail();
         return false;

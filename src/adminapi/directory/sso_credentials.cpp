@@ -3,6 +3,7 @@
 // resource group by id and type.
 #include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/sso_handles.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
 
 #include <oxadmin/oxadmin.h>
@@ -38,7 +39,7 @@ oxadmin_boolean writeCredential(const char* name, bool replace, oxadmin_context 
                      ssopassword != nullptr}))
         return OXADMIN_FALSE;
     const char* type = typeText(ssotype);
-    if (!type) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "invalid ssotype");
+    if (!type) return call.failWith(oxstatus::kInvalidArgument, "invalid ssotype");
     ZUTF8String_6_0 secret = call.in(ssopassword);
     OXCmdResponse reply;
     if (replace)
@@ -84,7 +85,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssocred_delete(oxadmin_context ctx, const ch
                   call.ctxDump(), oxS(ssoid), ssotype, oxS(userid));
     if (!call.start({call.hasContext(), ssoid != nullptr, userid != nullptr})) return OXADMIN_FALSE;
     const char* type = typeText(ssotype);
-    if (!type) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "invalid ssotype");
+    if (!type) return call.failWith(oxstatus::kInvalidArgument, "invalid ssotype");
     OXCmdResponse reply;
     ctx->protocol->resourceCredDelete(call.in(ssoid), ZUTF8String_6_0(type), call.in(userid), reply);
     return oxFinish(call, reply);
@@ -98,7 +99,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssocred_get(oxadmin_context ctx, const char*
     if (!call.start({call.hasContext(), ssoid != nullptr, userid != nullptr, ssocred != nullptr}))
         return OXADMIN_FALSE;
     const char* type = typeText(ssotype);
-    if (!type) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "invalid ssotype");
+    if (!type) return call.failWith(oxstatus::kInvalidArgument, "invalid ssotype");
     *ssocred = nullptr;
     const ZUTF8String_6_0 scope = call.in(ssoid);
     RVObject record;

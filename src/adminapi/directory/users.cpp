@@ -2,6 +2,7 @@
 // and its EXIT line on the shared frame.
 #include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/user_handle.h"
+#include "runtime/svc/statuses.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -104,7 +105,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setauthmech(oxadmin_context ctx, const 
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_user_setauthmech() -- ctx = %s; userid = %s; authmech = %i\n",
                   call.ctxDump(), oxS(userid), authmech);
     if (!call.start({call.hasContext(), userid != nullptr})) return OXADMIN_FALSE;
-    if (authmech >= std::size(kAuthMechs)) return call.failWith(OX_STATUS_INVALID_ARGUMENT, "invalid authmech");
+    if (authmech >= std::size(kAuthMechs)) return call.failWith(oxstatus::kInvalidArgument, "invalid authmech");
     OXCmdResponse reply;
     ctx->protocol->userModAuthMech(call.in(userid), kAuthMechs[authmech], reply);
     return oxFinish(call, reply);

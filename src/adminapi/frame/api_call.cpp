@@ -1,6 +1,14 @@
 #include "adminapi/frame/api_call.h"
 
+#include "runtime/svc/statuses.h"
+
+#include <oxadmin/oxadmin.h>
+
 #include <cstdarg>
+
+// oxadmin.h must stay plain C, so it spells these codes out; they must stay the table's.
+static_assert(OXADMIN_STATUS_INVALID_ARGUMENT == oxstatus::kInvalidArgument);
+static_assert(OXADMIN_STATUS_NOT_SUPPORTED == oxstatus::kNotSupported);
 
 void OxApiCall::write(const char* fmt, ...) const {
     va_list args;

@@ -17,6 +17,7 @@
 
 #include "adminapi/frame/context.h"
 #include "adminapi/frame/response.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 
 #include <oxadmin/oxadmin.h>
@@ -43,8 +44,6 @@ enum class OxFamily : unsigned {
     AuthzRule = 15,
 };
 
-constexpr std::uint32_t OX_STATUS_INVALID_ARGUMENT = 0x1005B38Au;
-constexpr std::uint32_t OX_STATUS_NOT_SUPPORTED = 0x14C521ADu;
 constexpr int OX_API_LEVEL = 4;
 constexpr int OX_DETAIL_LEVEL = 9;
 constexpr int OX_DUMP_SIZE = 8192;
@@ -73,7 +72,7 @@ public:
     // The rsp check alone (for operations whose remaining checks are not plain conditions).
     bool responseGiven() const;
     // Stores a failure response for status and fails.
-    oxadmin_boolean fail(std::uint32_t status = OX_STATUS_INVALID_ARGUMENT) const;
+    oxadmin_boolean fail(std::uint32_t status = oxstatus::kInvalidArgument) const;
     // Writes "API EXIT: <name>() returned OXADMIN_FALSE, <reason>\n", then fails with status.
     oxadmin_boolean failWith(std::uint32_t status, const char* reason) const;
 

@@ -1,6 +1,7 @@
 #include "adminapi/frame/console.h"
 
 #include "runtime/svc/catalog.h"
+#include "runtime/svc/statuses.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -38,6 +39,6 @@ int oxConsoleShowError(std::uint32_t msgid, const char* argfmt, ...) {
     int rc = vshow(stderr, msgid, argfmt, args);
     va_end(args);
     if (rc != 0) return 0;
-    oxConsoleShow(stderr, 0x15E3A04Fu, "%u", static_cast<unsigned>(msgid));
+    oxConsoleShow(stderr, oxstatus::kMsgMessageId, "%u", static_cast<unsigned>(msgid));
     return 1;
 }

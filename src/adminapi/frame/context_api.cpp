@@ -7,6 +7,7 @@
 #include "runtime/names/rvobject.h"
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kBindRefused = 0x1354A420u;
-constexpr std::uint32_t kLoginFailed = 0x1354A426u;
 constexpr const char* kMasked = "***";  // what a trace line shows for a password
 
 // The domain a login goes to: the configuration's local domain for none, "" or "/DomainLocal/",
@@ -55,11 +54,11 @@ OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const ch
     if (!call.responseGiven()) return OXADMIN_FALSE;
     if (!soxadmin_context::validCodeset(codeset)) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_context_create3() returned OXADMIN_FALSE, invalid codeset\n");
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, "local");
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, "local");
         return OXADMIN_FALSE;
     }
     if (!userid || !password || !ctxOut) {
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, codeset);
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, codeset);
         return OXADMIN_FALSE;
     }
     *ctxOut = nullptr;
@@ -74,7 +73,7 @@ OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const ch
     }
     if (env.getMgmtDomainName().empty()) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_context_create3() returned OXADMIN_FALSE, no mgmt domain in config file\n");
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, codeset);
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, codeset);
         return OXADMIN_FALSE;
     }
     if (serverhost && *serverhost) env.setServer(serverhost);
@@ -91,7 +90,7 @@ OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const ch
     if (!ctx || !protocol) {
         oxadmin_free(ctx);
         OX_TRACE_CALL(call, "API EXIT: oxadmin_context_create3() returned OXADMIN_FALSE, ctx is NULL\n");
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, codeset);
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, codeset);
         return OXADMIN_FALSE;
     }
     ctx->protocol = protocol;
@@ -107,7 +106,7 @@ OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const ch
         OX_TRACE_CALL(done, "API EXIT: oxadmin_context_create3() returned ctx = %s\n", done.ctxDump());
         return *rsp ? OXADMIN_TRUE : OXADMIN_FALSE;
     }
-    if (status == kBindRefused) status = kLoginFailed;
+    if (status == oxstatus::kLoginRefused) status = oxstatus::kLoginFailed;
     // The transport's reason (which side refused a handshake) goes with the status.
     if (const std::string why = protocol->connectionFailure(); !why.empty()) {
         OXCmdResponse failed;

@@ -4,6 +4,7 @@
 #include "adminapi/frame/memory.h"
 #include "adminapi/frame/reply_texts.h"
 #include "runtime/names/rvobject.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/codepage.h"
 
 #include <cstring>
@@ -19,10 +20,11 @@ soxadmin_response::~soxadmin_response() = default;
 
 std::uint32_t soxadmin_response::mapReason(std::uint32_t status) {
     switch (status) {
-        case 0x1005B1CCu: case 0x1005B300u: case 0x1065212Fu: case 0x14C01259u:
-        case 0x14C012F7u: case 0x14C012F8u: case 0x14C0139Bu: case 0x14C01431u:
-        case 0x14C01432u: case 0x14C01434u: case 0x14C01435u: case 0x14C01436u:
-        case 0x15E3A078u:
+        case oxstatus::kObjectExists: case oxstatus::kObjectUnknown: case oxstatus::kUnknownPrincipal:
+        case oxstatus::kUserExists: case oxstatus::kUserUnknown: case oxstatus::kGroupUnknown:
+        case oxstatus::kProtectedObjectUnknown: case oxstatus::kAclUnknown: case oxstatus::kAclExists:
+        case oxstatus::kPopUnknown: case oxstatus::kPopExists: case oxstatus::kRuleUnknown:
+        case oxstatus::kAlreadyConfigured:
             return 1;
         default:
             return 0;
@@ -156,7 +158,7 @@ oxadmin_boolean copyAndReturnResponse(const OXCmdResponse& reply, soxadmin_respo
 oxadmin_boolean copyAndReturnResponse(OXCmdResponse* reply, soxadmin_response** out, soxadmin_context* ctx) {
     if (!reply) {
         // No reply at all is a failure the caller must see, not a silent success.
-        return oxFail(out, 0x10652064u, ctx);
+        return oxFail(out, oxstatus::kEmptyReply, ctx);
     }
     oxadmin_boolean ok = copyAndReturnResponse(*reply, out, ctx);
     delete reply;

@@ -8,6 +8,7 @@
 #include "runtime/names/names_response.h"
 #include "runtime/names/rvobject_impl.h"
 #include "runtime/names/secrets.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/secret.h"
 #include "wire/catalog.h"
@@ -21,22 +22,20 @@
 
 namespace {
 constexpr unsigned kTraceSub = 0;
-constexpr std::uint32_t kEmptyReply = 0x10652064u;
-constexpr std::uint32_t kPluginFailed = 0x14C011CEu;
 }  // namespace
 
 commandProtocol::~commandProtocol() { oxrt::wipe(password_); }
 
-std::uint32_t commandProtocol::adminLogin() { return OX_STATUS_NOT_SUPPORTED; }
+std::uint32_t commandProtocol::adminLogin() { return oxstatus::kNotSupported; }
 std::uint32_t commandProtocol::adminLogin2(ZUTF8String_6_0, ZUTF8String_6_0 password, ZUTF8String_6_0) {
     oxrt::wipe(password);
-    return OX_STATUS_NOT_SUPPORTED;
+    return oxstatus::kNotSupported;
 }
-std::uint32_t commandProtocol::adminLogout() { return OX_STATUS_NOT_SUPPORTED; }
+std::uint32_t commandProtocol::adminLogout() { return oxstatus::kNotSupported; }
 int commandProtocol::isAuthenticated() { return 0; }
-std::uint32_t commandProtocol::setAuthenticated(int) { return OX_STATUS_NOT_SUPPORTED; }
-std::uint32_t commandProtocol::delCredSet(const unsigned char*, unsigned long) { return OX_STATUS_NOT_SUPPORTED; }
-std::uint32_t commandProtocol::delCredClear() { return OX_STATUS_NOT_SUPPORTED; }
+std::uint32_t commandProtocol::setAuthenticated(int) { return oxstatus::kNotSupported; }
+std::uint32_t commandProtocol::delCredSet(const unsigned char*, unsigned long) { return oxstatus::kNotSupported; }
+std::uint32_t commandProtocol::delCredClear() { return oxstatus::kNotSupported; }
 int commandProtocol::isDelCredSet() { return 0; }
 const char* commandProtocol::getServer() { return nullptr; }
 std::uint32_t commandProtocol::getServerPort() { return 0; }
@@ -62,9 +61,9 @@ std::uint32_t commandProtocol::marshall(NamesCmd* cmd, int& length, unsigned cha
     std::vector<std::uint8_t> encoded;
     std::uint32_t status = 0;
     if (!cmd->encode(encoded, status)) return status;
-    if (encoded.size() > static_cast<std::size_t>(INT32_MAX)) return 0x10652072u;
+    if (encoded.size() > static_cast<std::size_t>(INT32_MAX)) return oxstatus::kDecodeTooLarge;
     buffer = static_cast<unsigned char*>(std::malloc(encoded.empty() ? 1 : encoded.size()));
-    if (!buffer) return 0x10652072u;
+    if (!buffer) return oxstatus::kDecodeTooLarge;
     std::memcpy(buffer, encoded.data(), encoded.size());
     length = static_cast<int>(encoded.size());
     oxrt::wipe(encoded);  // a command may carry a password
@@ -72,21 +71,23 @@ std::uint32_t commandProtocol::marshall(NamesCmd* cmd, int& length, unsigned cha
 }
 
 OXCmdResponse* commandProtocol::unmarshall(int length, const unsigned char* buffer) {
-    if (length <= 0 || !buffer) return errorResponse(kEmptyReply);
+    if (length <= 0 || !buffer) return errorResponse(oxstatus::kEmptyReply);
     auto* reply = new NamesResponse;
     std::uint32_t status = 0;
-    if (!reply->decode(buffer, static_cast<std::size_t>(length), status) && status == 0) status = 0x10652074u;
+    if (!reply->decode(buffer, static_cast<std::size_t>(length), status) && status == 0)
+        status = oxstatus::kDecodeInvalid;
     if (status != 0) reply->addMsg(status);
     return reply;
 }
 
 OXCmdResponse* commandProtocol::sendCommand(NamesCmd* cmd) {
-    if (!cmd) return errorResponse(OX_STATUS_INVALID_ARGUMENT);
+    if (!cmd) return errorResponse(oxstatus::kInvalidArgument);
     cmd->trace(bca_svc_handle, kTraceSub, OX_API_LEVEL, "NamesCmd information sent to the policy server : \n");
     auto code = static_cast<unsigned short>(cmd->getCode() & 0xFFFFu);
-    OXCmdResponse* reply = canDispatchCommand(code) != 1 ? errorResponse(OX_STATUS_NOT_SUPPORTED) : dispatchCommand(cmd);
+    OXCmdResponse* reply =
+        canDispatchCommand(code) != 1 ? errorResponse(oxstatus::kNotSupported) : dispatchCommand(cmd);
     wipeSecrets(cmd->payload());  // sent: its passwords are not kept
-    if (!reply) reply = errorResponse(kEmptyReply);
+    if (!reply) reply = errorResponse(oxstatus::kEmptyReply);
     if (reply->isOk()) {
         if (auto* names = dynamic_cast<NamesResponse*>(reply))
             names->payload().trace(bca_svc_handle, kTraceSub, OX_API_LEVEL,
@@ -125,7 +126,7 @@ void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResp
     }
     // Where the protocol carries bytes, the texts go from the reply's bytes to the sink, which may
     // keep them there: answer is not read again once it is read in full.
-    if (attribute && (status = sendEncoded(cmd.getCode(), request, answer)) != OX_STATUS_NOT_SUPPORTED) {
+    if (attribute && (status = sendEncoded(cmd.getCode(), request, answer)) != oxstatus::kNotSupported) {
         oxReadEncodedReply(
             status, answer, rsp,
             [&](const std::uint8_t*, std::size_t, OXCmdResponse& reply, std::uint32_t& readStatus) {
@@ -141,20 +142,20 @@ void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResp
 
 std::uint32_t commandProtocol::sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
                                            std::vector<std::uint8_t>& reply) {
-    if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) return OX_STATUS_NOT_SUPPORTED;
-    if (canDispatchCommand(static_cast<unsigned short>(code & 0xFFFFu)) != 1) return OX_STATUS_NOT_SUPPORTED;
+    if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) return oxstatus::kNotSupported;
+    if (canDispatchCommand(static_cast<unsigned short>(code & 0xFFFFu)) != 1) return oxstatus::kNotSupported;
     return carryEncoded(request, reply);
 }
 
 std::uint32_t commandProtocol::carryEncoded(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>&) {
-    return OX_STATUS_NOT_SUPPORTED;
+    return oxstatus::kNotSupported;
 }
 
 void commandProtocol::checkAZNAdminSvcStatus(const char* service, NamesResponse& reply) {
     std::string name = std::string(service ? service : "") + azn_admin_svc_pluginstatus;
     std::uint32_t status = reply.payload().integerValue(name.c_str(), 0, nullptr);
     if (status == 0) return;
-    reply.addMsg(kPluginFailed);
+    reply.addMsg(oxstatus::kPluginFailed);
     reply.addMsg(status);
 }
 

@@ -1,6 +1,6 @@
 // The object behind every context that carries its commands: one method per server command and
 // the single road sendCommand. MTSCommandProtocol (remote) and the local protocol derive from it;
-// what a protocol does not provide answers 0x14C521AD.
+// what a protocol does not provide answers kNotSupported.
 #pragma once
 
 #include <oxadmin/azn.h>
@@ -45,7 +45,7 @@ public:
     virtual int canDispatchCommand(unsigned short code) const;
     // Encodes cmd into a malloc'd buffer the caller frees; 0 or the encoder's status.
     virtual std::uint32_t marshall(NamesCmd* cmd, int& length, unsigned char*& buffer);
-    // Decodes a reply; an empty one is an error reply (0x10652064).
+    // Decodes a reply; an empty one is an error reply (kEmptyReply).
     virtual OXCmdResponse* unmarshall(int length, const unsigned char* buffer);
 
     // The one road of every command: traces it, asks whether it may be dispatched, dispatches it,
@@ -54,13 +54,13 @@ public:
     static OXCmdResponse* errorResponse(std::uint32_t status);
 
     // The same road for a command its caller encodes and whose reply it reads itself (batches
-    // of thousands of records): 0 with the encoded reply, or a status. OX_STATUS_NOT_SUPPORTED
+    // of thousands of records): 0 with the encoded reply, or a status. kNotSupported
     // when this protocol does not carry bytes, or when command traces are on (they show
     // commands as records): the caller then sends the command through sendCommand.
     std::uint32_t sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
                               std::vector<std::uint8_t>& reply);
 
-    // Appends 0x14C011CE and the plug-in status to reply when the server reported a non-zero
+    // Appends kPluginFailed and the plug-in status to reply when the server reported a non-zero
     // "<service><azn_admin_svc_pluginstatus>" integer.
     static void checkAZNAdminSvcStatus(const char* service, NamesResponse& reply);
 
@@ -232,7 +232,7 @@ public:
     // ----- Object spaces, protected objects and access checks (commands/objects.cpp) -----
     // indata/outdata are authorization attribute-list handles (NULL: none). An output list is
     // filled from the reply's objoutdata; a non-zero plug-in status the server reports for it is
-    // added to rsp (0x14C011CE, then that status). objlocale is the process's locale name.
+    // added to rsp (kPluginFailed, then that status). objlocale is the process's locale name.
     void objSpaceCreate(const ZUTF8String_6_0& objid, std::uint32_t type, const ZUTF8String_6_0& description,
                         OXCmdResponse& rsp);
     void objSpaceDelete(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
@@ -273,7 +273,7 @@ public:
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
     // The same batch encoded without a record per object (commands/access_batch.h): 0 with the
-    // encoded reply, OX_STATUS_NOT_SUPPORTED when it must go as records, or another status.
+    // encoded reply, kNotSupported when it must go as records, or another status.
     std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
                                            std::vector<std::uint8_t>& reply);
     void objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,
@@ -369,7 +369,7 @@ public:
     OXCmdResponse* cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password);
     // indata/outdata are authorization attribute-list handles (NULL: none); locale is the
     // process's locale name. From an ok reply: outdata, results (and tasks), then a non-zero
-    // plug-in status for outdata is added to rsp (0x14C011CE, then that status).
+    // plug-in status for outdata is added to rsp (kPluginFailed, then that status).
     void serverPerformTask(const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& task,
                            const azn_attrlist_h_t* indata, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
                            OXCmdResponse& rsp);

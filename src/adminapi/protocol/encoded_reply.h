@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-// status is what sendEncoded returned (not OX_STATUS_NOT_SUPPORTED: the caller then sends the
+// status is what sendEncoded returned (not kNotSupported: the caller then sends the
 // command as records instead). read(data, size, rsp, status) is the shape's reader; records(payload)
 // takes an ok reply of another shape read as a record. On failure rsp holds the one status.
 template <class Read, class Records>

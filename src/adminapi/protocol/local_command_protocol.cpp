@@ -4,6 +4,7 @@
 #include "adminapi/config/misc_config_cmds_handler.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "wire/catalog.h"
 
@@ -12,7 +13,6 @@
 namespace {
 constexpr unsigned kTraceSub = 0;
 constexpr int kCmdLevel = 4;
-constexpr std::uint32_t kNotHandled = 0x14C0112Du;
 
 OXMgmtCmdHandlerPI* pluginAt(const ZArrayList_6_0& list, std::size_t i) {
     return static_cast<OXMgmtCmdHandlerPI*>(list.get(i));
@@ -61,7 +61,7 @@ void AdmLocalCmdHandler::handleCmd(const long& id, NamesCmd* cmd, OXCmdResponse*
             names->trace(oxmgrd_svc_handle, kTraceSub, kCmdLevel, "Admin Cmd Response Parameters: \n");
         break;
     }
-    if (!reply && status == 0) status = kNotHandled;
+    if (!reply && status == 0) status = oxstatus::kNotHandled;
     if (!reply) reply = new NamesResponse;
     if (status != 0 && reply->isOk()) reply->addMsg(static_cast<std::uint32_t>(status));
 }

@@ -1,6 +1,6 @@
 // The protocol of a local context: it carries out the local configuration commands inside the
 // calling process, through the plug-ins of its handler, without a management server and without
-// a login. Every other command is refused (0x14C521AD) before it reaches the handler.
+// a login. Every other command is refused (kNotSupported) before it reaches the handler.
 #pragma once
 
 #include "adminapi/protocol/command_protocol.h"
@@ -23,7 +23,7 @@ public:
     // Closes every plug-in; status ends as the last failure (0 when none).
     void closeHandler(unsigned long& status);
     // reply is never NULL on return: without one from a plug-in it is an empty reply, and a
-    // non-zero status is added to a reply that is still ok (0x14C0112D when nothing answered).
+    // non-zero status is added to a reply that is still ok (kNotHandled when nothing answered).
     void handleCmd(const long& id, NamesCmd* cmd, OXCmdResponse*& reply, unsigned long& status);
     bool initialised() const { return initialised_ != 0; }
 

@@ -6,6 +6,7 @@
 #include "runtime/mts/environment.h"
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -24,11 +25,11 @@ OXADMIN_API oxadmin_boolean oxadmin_context_createlocal(const char* userid, cons
     }
     if (!soxadmin_context::validCodeset(codeset)) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_context_createlocal() returned OXADMIN_FALSE, invalid codeset passed in\n");
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, "local");
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, "local");
         return OXADMIN_FALSE;
     }
     if (!ctxOut) {
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, codeset);
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, codeset);
         return OXADMIN_FALSE;
     }
     *ctxOut = nullptr;
@@ -47,7 +48,7 @@ OXADMIN_API oxadmin_boolean oxadmin_context_createlocal(const char* userid, cons
         oxadmin_free(ctx);
         OX_TRACE_CALL(call,
                       "API EXIT: oxadmin_context_createlocal() returned OXADMIN_FALSE, new context failed, ctx is NULL\n");
-        *rsp = oxFailureResponse(OX_STATUS_INVALID_ARGUMENT, codeset);
+        *rsp = oxFailureResponse(oxstatus::kInvalidArgument, codeset);
         return OXADMIN_FALSE;
     }
     ctx->protocol = protocol;

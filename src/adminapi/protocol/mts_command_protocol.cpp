@@ -1,8 +1,9 @@
 #include "adminapi/protocol/mts_command_protocol.h"
 
-#include "runtime/mts/environment.h"
 #include "adminapi/frame/api_call.h"
+#include "runtime/mts/environment.h"
 #include "runtime/names/names_cmd.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
 
 #include <openssl/crypto.h>
@@ -12,8 +13,6 @@
 #include <new>
 
 namespace {
-
-constexpr std::uint32_t kNotStored = 0x10652065u;
 
 // Codes the remote protocol never sends: the local configuration commands (and 0).
 constexpr unsigned short kRefused[] = {0, 13803, 13804, 13805, 13806, 13807, 13808, 13809, 13810, 13811, 13812, 13814};
@@ -81,13 +80,13 @@ std::uint32_t MTSCommandProtocol::setAuthenticated(int value) {
 std::uint32_t MTSCommandProtocol::delCredSet(const unsigned char* value, unsigned long length) {
     ZResourceLock_6_0 guard(lock_);
     delCredClear();
-    if (length == 0 || !value) return kNotStored;
+    if (length == 0 || !value) return oxstatus::kCredentialNotStored;
     auto* desc = new (std::nothrow) azn_buffer_desc{0, nullptr};
-    if (!desc) return kNotStored;
+    if (!desc) return oxstatus::kCredentialNotStored;
     desc->value = std::malloc(length);
     if (!desc->value) {
         delete desc;
-        return kNotStored;
+        return oxstatus::kCredentialNotStored;
     }
     std::memcpy(desc->value, value, length);
     desc->length = length;

@@ -34,7 +34,7 @@ std::optional<Group> targetGroup(CommandContext& ctx, const RVObject& request, N
     return g;
 }
 
-// A taken group id or DN (a group's or a registry entry's) gives 0x1005B1CC: the catalogue has no
+// A taken group id or DN (a group's or a registry entry's) gives kObjectExists: the catalogue has no
 // code of its own for an existing group.
 void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     NewGroup g;

@@ -53,7 +53,7 @@ bool isThisServer(const CommandContext& ctx, const std::string& name);
 struct TaskReply {
     std::vector<std::string> lines;  // results
     AznAttrList out;                 // outdata
-    std::uint32_t status = 0;        // the plug-in status: 0, or why the task failed (status.h)
+    std::uint32_t status = 0;        // the plug-in status: 0, or why the task failed (statuses.h)
 };
 
 // Runs one task text on this server as ctx's principal.

@@ -17,7 +17,6 @@ namespace oxmgrd {
 namespace {
 
 constexpr const char* kStanza = "oxmgrd";
-constexpr std::uint32_t kEntryMissing = 0x15E3A09Eu;
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
@@ -142,10 +141,10 @@ std::uint32_t removeServerConfigValue(const std::string& path, const std::string
     } catch (const ZException_6_0&) {
         return oxstatus::kConfigInvalid;
     }
-    if (!file.exists(kStanza, key.c_str())) return kEntryMissing;
+    if (!file.exists(kStanza, key.c_str())) return oxstatus::kStanzaEntryMissing;
     const std::string current = file.getValue(kStanza, key.c_str()).str();
     for (const std::string& v : values)
-        if (v != current) return kEntryMissing;
+        if (v != current) return oxstatus::kStanzaEntryMissing;
     try {
         file.deleteEntry(kStanza, key.c_str());
         file.store();

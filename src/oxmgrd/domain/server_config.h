@@ -86,7 +86,7 @@ std::uint32_t setServerStore(const std::string& path, const std::string& store, 
 // cfgRemoveValue on the server's own file: removes one key of [oxmgrd] (with values, only when
 // they are the key's value), so that the setting returns to its default at the next start.
 // "domain" names the server's data and stays. 0, kConfigKeyFixed (no key, another stanza, a key
-// without a default), 0x15E3A09E (the key or value is not there),
+// without a default), kStanzaEntryMissing (the key or value is not there),
 // kConfigInvalid (the file does not read) or kFileNotWritten. Written atomically.
 std::uint32_t removeServerConfigValue(const std::string& path, const std::string& stanza, const std::string& key,
                                       const std::vector<std::string>& values);

@@ -1,6 +1,7 @@
 #include "runtime/azn/pobj.h"
 
 #include "runtime/names/wire.h"
+#include "runtime/svc/statuses.h"
 
 #include <new>
 
@@ -23,22 +24,22 @@ std::string rvAsnEncodeObj(const RvPobj& pobj) {
 }
 
 std::uint32_t rvAsnDecodeObj(const void* bytes, std::size_t len, RvPobj& out) {
-    if (!bytes) return len ? wire::kInvalid : wire::kTruncated;
-    if (len > kMaxPobjBytes) return wire::kTooLarge;
+    if (!bytes) return len ? oxstatus::kDecodeInvalid : oxstatus::kDecodeTruncated;
+    if (len > kMaxPobjBytes) return oxstatus::kDecodeTooLarge;
     wire::Reader r(static_cast<const std::uint8_t*>(bytes), len);
     std::uint8_t version = r.u8();
-    if (r.ok() && version != kPobjVersion) return wire::kBadVersion;
+    if (r.ok() && version != kPobjVersion) return oxstatus::kDecodeBadVersion;
     std::string_view name = r.text();
     std::int32_t type = r.i32();
     std::string_view description = r.text();
     std::uint8_t attachable = r.u8();
-    if (r.ok() && (attachable > 1 || hasNul(name) || hasNul(description))) r.fail(wire::kInvalid);
+    if (r.ok() && (attachable > 1 || hasNul(name) || hasNul(description))) r.fail(oxstatus::kDecodeInvalid);
     if (!r.finish()) return r.status();
     try {
         RvPobj p{std::string(name), type, std::string(description), attachable == 1};
         out = std::move(p);
     } catch (const std::bad_alloc&) {
-        return wire::kTooLarge;
+        return oxstatus::kDecodeTooLarge;
     }
     return 0;
 }

@@ -20,8 +20,8 @@ inline constexpr std::uint8_t kPobjVersion = 1;
 inline constexpr std::size_t kMaxPobjBytes = std::size_t{1} << 20;
 
 std::string rvAsnEncodeObj(const RvPobj& pobj);
-// Decodes len bytes into out: 0, or a codec status (wire::kTruncated, kTooLarge, kBadVersion,
-// kInvalid). Never reads past len; out is unchanged on failure.
+// Decodes len bytes into out: 0, or a codec status (kDecodeTruncated, kDecodeTooLarge, kDecodeBadVersion,
+// kDecodeInvalid). Never reads past len; out is unchanged on failure.
 std::uint32_t rvAsnDecodeObj(const void* bytes, std::size_t len, RvPobj& out);
 
 // A diagnostic error code: a reason (0 none, 1 decoding failed with status, 60 the value is not a

@@ -2,7 +2,7 @@
 
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/ikm/stash.h"
-#include "runtime/ikm/status.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
 
 #include <openssl/crypto.h>
@@ -41,8 +41,8 @@ IkmFile::~IkmFile() { oxrt::wipe(password_); }
 
 IkmFile IkmFile::create(const std::string& kdbPath, int passwordLifeDays) {
     if (kdbPath.empty() || passwordLifeDays < 1 || passwordLifeDays > kMaxPasswordLifeDays)
-        throw IkmError("create", kKeyDbUnwritable);
-    if (exists(kdbPath) || exists(stashFileFor(kdbPath))) throw IkmError("create", kKeyDbExists);
+        throw IkmError("create", oxstatus::kKeyDbUnwritable);
+    if (exists(kdbPath) || exists(stashFileFor(kdbPath))) throw IkmError("create", oxstatus::kKeyDbExists);
     IkmFile f;
     f.path_ = kdbPath;
     f.passwordLifeDays_ = passwordLifeDays;
@@ -62,9 +62,9 @@ IkmFile IkmFile::open(const std::string& kdbPath) {
 
 std::vector<std::uint8_t> IkmFile::getCertReq(const std::string& label, const DistinguishedName& dn) {
     KeyPtr key = generateKey();
-    if (!key) throw IkmError("getCertReq", kNoRandom);
+    if (!key) throw IkmError("getCertReq", oxstatus::kNoRandom);
     std::vector<std::uint8_t> der = makeCertRequest(key.get(), dn);
-    if (der.empty() || label.empty()) throw IkmError("getCertReq", kCertInvalid);
+    if (der.empty() || label.empty()) throw IkmError("getCertReq", oxstatus::kCertInvalid);
     pendingKey_ = std::move(key);
     pendingLabel_ = label;
     return der;
@@ -72,12 +72,12 @@ std::vector<std::uint8_t> IkmFile::getCertReq(const std::string& label, const Di
 
 void IkmFile::storeCACert(const std::string& label, const std::vector<std::uint8_t>& der) {
     CertPtr cert = certFromDer(der);
-    if (!cert || label.empty()) throw IkmError("storeCACert", kCertInvalid);
+    if (!cert || label.empty()) throw IkmError("storeCACert", oxstatus::kCertInvalid);
     db_.setTrusted(label, std::move(cert));
 }
 
 void IkmFile::receiveCert(const std::vector<std::uint8_t>& der) {
-    if (!pendingKey_) throw IkmError("receiveCert", kKeyLabelUnknown);
+    if (!pendingKey_) throw IkmError("receiveCert", oxstatus::kKeyLabelUnknown);
     CertPtr cert = certFromDer(der);
     bool ok = cert && X509_check_private_key(cert.get(), pendingKey_.get()) == 1;
     bool trustedIssuer = false;
@@ -86,7 +86,7 @@ void IkmFile::receiveCert(const std::vector<std::uint8_t>& der) {
         if (issuerKey && X509_verify(cert.get(), issuerKey) == 1) trustedIssuer = true;
     }
     ERR_clear_error();
-    if (!ok || !trustedIssuer) throw IkmError("receiveCert", kCertInvalid);
+    if (!ok || !trustedIssuer) throw IkmError("receiveCert", oxstatus::kCertInvalid);
     db_.setPersonal(pendingLabel_, std::move(pendingKey_), std::move(cert));
     pendingLabel_.clear();
 }
@@ -94,7 +94,8 @@ void IkmFile::receiveCert(const std::vector<std::uint8_t>& der) {
 void IkmFile::importKey(const std::string& otherKdbPath, const std::string& label) {
     KeyDatabase other;
     if (std::uint32_t rc = other.load(otherKdbPath, stashFileFor(otherKdbPath)); rc != 0) throw IkmError("importKey", rc);
-    if (!other.personalKey() || !other.personalCert() || label.empty()) throw IkmError("importKey", kKeyLabelUnknown);
+    if (!other.personalKey() || !other.personalCert() || label.empty())
+        throw IkmError("importKey", oxstatus::kKeyLabelUnknown);
     EVP_PKEY_up_ref(other.personalKey());
     db_.setPersonal(label, KeyPtr(other.personalKey()), copyOf(other.personalCert()));
 }
@@ -105,7 +106,7 @@ void IkmFile::deleteKey(const std::string& label) {
         db_.setPersonal("", nullptr, nullptr);
         return;
     }
-    throw IkmError("deleteKey", kKeyLabelUnknown);
+    throw IkmError("deleteKey", oxstatus::kKeyLabelUnknown);
 }
 
 void IkmFile::close() {
@@ -125,7 +126,7 @@ std::string genpass() {
         while (out.size() < kLength) {
             if (RAND_bytes(pool, sizeof pool) != 1) {
                 oxrt::wipe(out);
-                throw IkmError("genpass", kNoRandom);
+                throw IkmError("genpass", oxstatus::kNoRandom);
             }
             for (unsigned char b : pool) {
                 if (b >= kLimit || out.size() == kLength) continue;

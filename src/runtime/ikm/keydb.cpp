@@ -2,7 +2,8 @@
 
 #include "runtime/ikm/key_files.h"
 #include "runtime/ikm/stash.h"
-#include "runtime/ikm/status.h"
+#include "runtime/ikm/trace_sub.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/secret.h"
 
@@ -70,7 +71,7 @@ std::uint32_t KeyDatabase::load(const std::string& kdbPath, const std::string& s
     struct stat st {};
     if (!detail::readKeyFile(kdbPath, kMaxKdbBytes, bytes, st)) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "key database %s cannot be read", kdbPath.c_str());
-        return kKeyDbUnreadable;
+        return oxstatus::kKeyDbUnreadable;
     }
     // The database is encrypted with the stashed password, so a wider mode leaks nothing by itself.
     if (st.st_mode & 077)
@@ -90,7 +91,7 @@ std::uint32_t KeyDatabase::load(const std::string& kdbPath, const std::string& s
     if (!parsed) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "key database %s is damaged or the stash does not open it",
                  kdbPath.c_str());
-        return kKeyDbUnreadable;
+        return oxstatus::kKeyDbUnreadable;
     }
 
     Impl loaded;
@@ -111,15 +112,15 @@ std::uint32_t KeyDatabase::load(const std::string& kdbPath, const std::string& s
 std::uint32_t KeyDatabase::save(const std::string& kdbPath, const std::string& stashPath,
                                 const std::string& password) const {
     CertStack ca(sk_X509_new_null());
-    if (!ca) return kKeyDbUnwritable;
+    if (!ca) return oxstatus::kKeyDbUnwritable;
     for (const auto& [label, cert] : impl_->trusted) {
         CertPtr copy = labelledCopy(cert.get(), label);
-        if (!copy || !sk_X509_push(ca.get(), copy.get())) return kKeyDbUnwritable;
+        if (!copy || !sk_X509_push(ca.get(), copy.get())) return oxstatus::kKeyDbUnwritable;
         copy.release();
     }
     CertPtr personal = impl_->cert ? labelledCopy(impl_->cert.get(), "") : nullptr;
-    if (impl_->cert && !personal) return kKeyDbUnwritable;
-    if (password.empty()) return kKeyDbUnwritable;
+    if (impl_->cert && !personal) return oxstatus::kKeyDbUnwritable;
+    if (password.empty()) return oxstatus::kKeyDbUnwritable;
 
     // PBES2 with AES-256-CBC for keys and certificates; the MAC is set below with SHA-256.
     P12Ptr p12(PKCS12_create(password.c_str(), impl_->personalLabel.empty() ? nullptr : impl_->personalLabel.c_str(),
@@ -135,7 +136,7 @@ std::uint32_t KeyDatabase::save(const std::string& kdbPath, const std::string& s
     unsigned char* der = nullptr;
     int derLen = ok ? i2d_PKCS12(p12.get(), &der) : -1;
     ERR_clear_error();
-    if (derLen <= 0) return kKeyDbUnwritable;
+    if (derLen <= 0) return oxstatus::kKeyDbUnwritable;
     std::vector<std::uint8_t> kdbBytes(der, der + derLen);
     OPENSSL_free(der);
 
@@ -148,7 +149,7 @@ std::uint32_t KeyDatabase::save(const std::string& kdbPath, const std::string& s
         !detail::replacePair(kdbFile, stashFile)) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "key database %s or its stash %s cannot be written", kdbPath.c_str(),
                  stashPath.c_str());
-        return kKeyDbUnwritable;
+        return oxstatus::kKeyDbUnwritable;
     }
     return 0;
 }

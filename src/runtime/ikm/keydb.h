@@ -6,8 +6,8 @@
 // Keys and certificates are encrypted with PBES2 (PBKDF2-HMAC-SHA256, AES-256-CBC) and the file
 // carries an HMAC-SHA256; any PKCS#12 reader opens it with the password. The stash only masks the
 // password (stash.h): what protects it is its mode, so a stash open to group or others is refused
-// (0x1065209B). A database open to others is only traced: it is useless without the stash.
-// Statuses: src/runtime/ikm/status.h, docs/status-codes.md.
+// (kStashExposed). A database open to others is only traced: it is useless without the stash.
+// Statuses: src/runtime/svc/statuses.h, docs/status-codes.md.
 #pragma once
 
 #include <openssl/evp.h>

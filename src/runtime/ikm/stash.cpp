@@ -2,7 +2,8 @@
 
 #include "runtime/ikm/key_files.h"
 #include "runtime/ikm/keydb.h"
-#include "runtime/ikm/status.h"
+#include "runtime/ikm/trace_sub.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/secret.h"
 
@@ -46,26 +47,27 @@ std::uint32_t readStash(const std::string& path, std::string& password) {
     struct stat st {};
     if (!detail::readKeyFile(path, kHeader + 2 * kMaxPassword, bytes, st)) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "stash file %s cannot be read", path.c_str());
-        return kStashInvalid;
+        return oxstatus::kStashInvalid;
     }
     std::uint32_t status = 0;
     if (st.st_mode & 077) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 1, "stash file %s refused: group or others have access (mode %o)",
                  path.c_str(), static_cast<unsigned>(st.st_mode & 0777));
-        status = kStashExposed;
+        status = oxstatus::kStashExposed;
     } else if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-        status = kStashInvalid;
+        status = oxstatus::kStashInvalid;
     } else {
         std::size_t n = bytes[8] | (static_cast<std::size_t>(bytes[9]) << 8);
         if (n == 0 || n > kMaxPassword || bytes.size() != kHeader + 2 * n) {
-            status = kStashInvalid;
+            status = oxstatus::kStashInvalid;
         } else {
             password.assign(n, '\0');
             for (std::size_t i = 0; i < n; ++i)
                 password[i] = static_cast<char>(bytes[kHeader + i] ^ bytes[kHeader + n + i]);
         }
     }
-    if (status == kStashInvalid) RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "stash file %s is not valid", path.c_str());
+    if (status == oxstatus::kStashInvalid)
+        RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "stash file %s is not valid", path.c_str());
     oxrt::wipe(bytes);
     return status;
 }

@@ -4,8 +4,9 @@
 #include "runtime/mts/environment.h"
 #include "runtime/mts/frame_io.h"
 #include "runtime/mts/sockets.h"
-#include "runtime/mts/status.h"
 #include "runtime/mts/tls_context.h"
+#include "runtime/mts/trace_sub.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/secret.h"
 
@@ -68,13 +69,13 @@ struct MTSClient::Impl {
     // A command that went out on a connection that then failed may or may not have been carried
     // out: it is not sent again, and the caller is told so.
     static std::uint32_t afterSending(std::uint32_t status, bool sent) {
-        return sent && status == kClosed ? kOutcomeUnknown : status;
+        return sent && status == oxstatus::kClosed ? oxstatus::kOutcomeUnknown : status;
     }
 };
 
 std::uint32_t MTSClient::Impl::ready(MTSClient& self) {
     if (conn && !conn->closedByPeer()) return 0;
-    if (!everBound) return conn ? 0 : kNotBound;
+    if (!everBound) return conn ? 0 : oxstatus::kNotBound;
     RV_TRACE(bca_svc_handle, kClientTraceSub, 4, "transport: the connection to %s:%u was closed; binding again",
              server.c_str(), static_cast<unsigned>(port));
     disconnect();
@@ -112,11 +113,11 @@ std::uint32_t MTSClient::Impl::connect() {
 std::uint32_t MTSClient::Impl::exchange(const std::vector<std::uint8_t>& frame, FrameType expected,
                                         StatusReply& reply, bool* sent) {
     std::uint32_t status = writeFrame(*conn, frame, maxMessage);
-    if (status == kFrameTooLarge) return status;  // nothing was sent; the connection is intact
+    if (status == oxstatus::kFrameTooLarge) return status;  // nothing was sent; the connection is intact
     if (sent) *sent = status == 0;
     Frame answer;
     if (status == 0) status = readFrame(*conn, maxMessage, answer);
-    if (status == 0 && answer.type != static_cast<std::uint8_t>(expected)) status = kProtocolError;
+    if (status == 0 && answer.type != static_cast<std::uint8_t>(expected)) status = oxstatus::kProtocolError;
     if (status == 0) status = decodeStatus(expected, std::move(answer.body), reply);
     if (status != 0) {
         RV_TRACE(bca_svc_handle, kClientTraceSub, 1, "transport: exchange with %s:%u failed (0x%x) %s", server.c_str(),
@@ -148,7 +149,7 @@ const std::string& MTSClient::lastFailure() const { return impl_->failure; }
 
 std::uint32_t MTSClient::bindToServer() {
     Impl& d = *impl_;
-    if (!d.info) return kInvalidArgument;
+    if (!d.info) return oxstatus::kInvalidArgument;
     ZUTF8String_6_0 userid, password, domain;
     std::uint32_t status = d.info->getAuthnInfo(*this, userid, password, domain);
     const bool reused = d.conn != nullptr;
@@ -163,7 +164,7 @@ std::uint32_t MTSClient::bindToServer() {
     status = d.exchange(frame, FrameType::BindReply, reply);
     // A kept connection may have been closed by the server meanwhile (idle time-out, restart):
     // a bind changes nothing until it succeeds, so it is sent once more on a new connection.
-    if (status == kClosed && reused && (status = d.connect()) == 0)
+    if (status == oxstatus::kClosed && reused && (status = d.connect()) == 0)
         status = d.exchange(frame, FrameType::BindReply, reply);
     oxrt::wipe(frame);
     if (status != 0) return status;
@@ -200,7 +201,7 @@ std::uint32_t MTSClient::call(const MTSBuffer& request, MTSBuffer& reply) {
 
 std::uint32_t MTSClient::callAsCred(const azn_buffer_desc* credential, const MTSBuffer& request, MTSBuffer& reply) {
     Impl& d = *impl_;
-    if (!credential || !credential->value || credential->length == 0) return kInvalidArgument;
+    if (!credential || !credential->value || credential->length == 0) return oxstatus::kInvalidArgument;
     if (std::uint32_t status = d.ready(*this)) return status;
     auto frame = encodeCallAsCred(static_cast<const std::uint8_t*>(credential->value), credential->length,
                                   request.getID(), request.getBuffer(), request.getLength());
@@ -214,7 +215,7 @@ std::uint32_t MTSClient::callAsCred(const azn_buffer_desc* credential, const MTS
 }
 
 std::uint32_t MTSClient::setAuthnMethodType(int type) {
-    if (type < 0) return kInvalidArgument;
+    if (type < 0) return oxstatus::kInvalidArgument;
     impl_->authnMethod = type;
     return 0;
 }

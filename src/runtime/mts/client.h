@@ -44,7 +44,7 @@ public:
     // Ends the bind and the connection; 0 when there was none (or it failed on the way: either way
     // none is left).
     virtual std::uint32_t unbind();
-    // One request and its reply; 0x10652097 when not connected. A transport failure closes the
+    // One request and its reply; kNotBound when not connected. A transport failure closes the
     // connection, so the next bindToServer connects again.
     virtual std::uint32_t call(const MTSBuffer& request, MTSBuffer& reply);
     // The same, carried out as the principal of a delegated credential.

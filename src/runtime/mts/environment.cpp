@@ -1,7 +1,7 @@
 #include "runtime/mts/environment.h"
 
-#include "runtime/mts/status.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/stanza_file_properties.h"
 
@@ -65,16 +65,16 @@ private:
 }  // namespace
 
 std::uint32_t MTSEnvironment::load(const char* path) {
-    if (!path || !*path) return oxmts::kConfigUnreadable;
+    if (!path || !*path) return oxstatus::kClientConfigUnreadable;
     ZStanzaFileProperties_6_0 file;
     try {
         file.load(path);
     } catch (const ZPropertiesInvalidDataException_6_0& e) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 1, "client configuration: %s", e.what());
-        return oxmts::kConfigNotStanza;
+        return oxstatus::kClientConfigNotStanza;
     } catch (const ZException_6_0& e) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 1, "client configuration: %s", e.what());
-        return oxmts::kConfigUnreadable;
+        return oxstatus::kClientConfigUnreadable;
     }
 
     MTSEnvironment next = *this;
@@ -89,11 +89,11 @@ std::uint32_t MTSEnvironment::load(const char* path) {
         r.number("transport", "connect-timeout", kConnectTimeoutRange, next.connectTimeoutSec_);
         r.number("transport", "read-timeout", kReadTimeoutRange, next.readTimeoutSec_);
         r.number("transport", "max-message-size", kMessageSizeRange, next.maxMessage_);
-        if (!r.ok()) return oxmts::kConfigValueInvalid;
+        if (!r.ok()) return oxstatus::kClientConfigValueInvalid;
     } catch (const ZException_6_0& e) {
         // A protected value that cannot be decrypted; the message names the key, not the value.
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 1, "client configuration: %s", e.what());
-        return oxmts::kConfigValueInvalid;
+        return oxstatus::kClientConfigValueInvalid;
     }
     *this = std::move(next);
     return 0;

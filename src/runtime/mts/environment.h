@@ -28,9 +28,9 @@
 
 class MTSEnvironment {
 public:
-    // Reads the file; 0 on success, else a status (docs/status-codes.md): 0x10652080 unreadable,
-    // 0x10652082 not a stanza file, 0x10652081 a value out of range. Values not in the file keep
-    // their defaults; a failed load changes nothing.
+    // Reads the file; 0 on success, else a status (docs/status-codes.md): kClientConfigUnreadable,
+    // kClientConfigNotStanza, or kClientConfigValueInvalid for a value out of range. Values not in
+    // the file keep their defaults; a failed load changes nothing.
     std::uint32_t load(const char* path);
 
     const std::string& getServer() const { return server_; }

@@ -1,7 +1,9 @@
 #include "runtime/mts/frame.h"
 
-#include "runtime/mts/status.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
+
+#include <openssl/crypto.h>
 
 #include <cstring>
 
@@ -131,7 +133,7 @@ std::uint32_t decodeBind(const std::vector<std::uint8_t>& body, BindRequest& out
     BodyReader r(body);
     bool ok = r.u32(out.authnMethod) && r.counted(out.userid) && r.counted(out.password) && r.counted(out.domain) &&
               r.done();
-    return ok ? 0 : kProtocolError;
+    return ok ? 0 : oxstatus::kProtocolError;
 }
 
 namespace {
@@ -148,11 +150,11 @@ void takeRest(std::vector<std::uint8_t>&& body, std::size_t offset, std::vector<
 std::uint32_t decodeCall(FrameType type, std::vector<std::uint8_t>&& body, CallRequest& out) {
     BodyReader r(body);
     if (type == FrameType::CallAsCred) {
-        if (!r.counted(out.credential) || out.credential.empty()) return kProtocolError;
+        if (!r.counted(out.credential) || out.credential.empty()) return oxstatus::kProtocolError;
     } else if (type != FrameType::Call) {
-        return kProtocolError;
+        return oxstatus::kProtocolError;
     }
-    if (!r.u32(out.service) || !r.u32(out.kind) || !r.u32(out.version)) return kProtocolError;
+    if (!r.u32(out.service) || !r.u32(out.kind) || !r.u32(out.version)) return oxstatus::kProtocolError;
     takeRest(std::move(body), r.consumed(), out.request);
     return 0;
 }
@@ -163,11 +165,11 @@ std::uint32_t decodeCall(FrameType type, const std::vector<std::uint8_t>& body, 
 
 std::uint32_t decodeStatus(FrameType type, std::vector<std::uint8_t>&& body, StatusReply& out) {
     BodyReader r(body);
-    if (!r.u32(out.status)) return kProtocolError;
+    if (!r.u32(out.status)) return oxstatus::kProtocolError;
     if (type == FrameType::Reply)
         takeRest(std::move(body), r.consumed(), out.payload);
     else if (!r.done())
-        return kProtocolError;
+        return oxstatus::kProtocolError;
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "runtime/mts/frame_io.h"
 
-#include "runtime/mts/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ std::uint32_t readFrame(TlsChannel& channel, std::uint32_t maxBody, Frame& frame
                            static_cast<std::uint32_t>(header[2]) << 16 | static_cast<std::uint32_t>(header[3]) << 24;
     frame.type = header[4];
     frame.body.clear();
-    if (length > maxBody) return kFrameTooLarge;
+    if (length > maxBody) return oxstatus::kFrameTooLarge;
     // The body is written only as it arrives: the room reserved for it is address space, and
     // memory is touched chunk by chunk, so a peer that announces the largest frame and sends
     // nothing costs a few pages, not what it announced.
@@ -36,8 +36,8 @@ std::uint32_t readFrame(TlsChannel& channel, std::uint32_t maxBody, Frame& frame
 }
 
 std::uint32_t writeFrame(TlsChannel& channel, const std::vector<std::uint8_t>& frame, std::uint32_t maxBody) {
-    if (frame.size() < kFrameHeaderSize) return kProtocolError;
-    if (frame.size() - kFrameHeaderSize > maxBody) return kFrameTooLarge;
+    if (frame.size() < kFrameHeaderSize) return oxstatus::kProtocolError;
+    if (frame.size() - kFrameHeaderSize > maxBody) return oxstatus::kFrameTooLarge;
     return channel.write(frame.data(), frame.size());
 }
 

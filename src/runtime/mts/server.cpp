@@ -2,10 +2,11 @@
 
 #include "runtime/mts/server_session.h"
 #include "runtime/mts/sockets.h"
-#include "runtime/mts/status.h"
 #include "runtime/mts/tls_channel.h"
 #include "runtime/mts/tls_context.h"
+#include "runtime/mts/trace_sub.h"
 #include "runtime/svc/core_gate.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 
 #include <fcntl.h>
@@ -334,7 +335,7 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
             if (c.bodyLength > config.maxMessageSize) {
                 RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: %s sent a frame over the limit",
                          c.peer.address.c_str());
-                c.answer = FrameSession::refusal(c.frame.type, kFrameTooLarge);
+                c.answer = FrameSession::refusal(c.frame.type, oxstatus::kFrameTooLarge);
                 c.state = State::Writing;
                 c.deadline = Clock::now() + seconds(config.frameTimeoutSec, 30);
                 continue;
@@ -403,7 +404,7 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
                      c.peer.address.c_str(), status, c.tls->lastError().c_str());
             // In TLS 1.3 the client finishes its handshake before this end refuses its
             // certificate, and is already sending its bind: let it read the alert.
-            if (status == kHandshakeFailed) {
+            if (status == oxstatus::kHandshakeFailed) {
                 linger(c);
                 continue;
             }
@@ -519,7 +520,7 @@ MTSServer::~MTSServer() {
 std::uint32_t MTSServer::start() {
     Impl& d = *impl_;
     if (d.listenFd >= 0) return 0;
-    if (d.stopPipe[0] < 0 || !d.factory) return kCannotListen;
+    if (d.stopPipe[0] < 0 || !d.factory) return oxstatus::kCannotListen;
     if (std::uint32_t status = loadTlsContext(d.config.keyringFile, d.config.keyringStashFile, TlsRole::Server, d.ctx)) {
         RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 1, "transport: key database %s cannot be used (0x%x)",
                  d.config.keyringFile.c_str(), status);

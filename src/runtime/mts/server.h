@@ -9,9 +9,9 @@
 // run); an idle or half-open connection holds no thread and a few kilobytes. Every phase has a deadline
 // that does not restart with each byte: a handshake, a frame from its first byte, the first
 // successful bind of a connection, an answer the client does not read; a bound connection idle
-// for readTimeoutSec is closed. Calls before a successful bind are answered with 0x10652097 (not
-// bound) without reaching the handler; a handler that throws gets its request answered with
-// 0x10652096 and the connection goes on.
+// for readTimeoutSec is closed. Calls before a successful bind are answered with kNotBound
+// without reaching the handler; a handler that throws gets its request answered with
+// kProtocolError and the connection goes on.
 #pragma once
 
 #include <cstdint>

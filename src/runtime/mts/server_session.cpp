@@ -1,6 +1,7 @@
 #include "runtime/mts/server_session.h"
 
-#include "runtime/mts/status.h"
+#include "runtime/mts/trace_sub.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/secret.h"
 
@@ -41,7 +42,7 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         if (status != 0) return refuse(type, status);
         if (!guarded("bind", [&] { status = handler_->bind(static_cast<int>(req.authnMethod), req.userid,
                                                             req.password, req.domain); }))
-            status = kProtocolError;
+            status = oxstatus::kProtocolError;
         bound_ = status == 0;
         return {encodeStatus(FrameType::BindReply, status)};
     }
@@ -52,7 +53,7 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         if (!bound_) {
             oxrt::wipe(req.request);
             oxrt::wipe(req.credential);
-            return {encodeStatus(FrameType::Reply, kNotBound)};
+            return {encodeStatus(FrameType::Reply, oxstatus::kNotBound)};
         }
         std::vector<std::uint8_t> out;
         std::uint32_t status = 0;
@@ -64,21 +65,21 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         oxrt::wipe(req.request);
         oxrt::wipe(req.credential);
         if (!ok) {
-            status = kProtocolError;
+            status = oxstatus::kProtocolError;
             out.clear();
         } else if (out.size() + 4 > config_.maxMessageSize) {
-            status = kFrameTooLarge;
+            status = oxstatus::kFrameTooLarge;
             out.clear();
         }
         return {encodeStatus(FrameType::Reply, status, out.data(), out.size())};
     }
     case FrameType::Unbind:
-        if (!frame.body.empty()) return refuse(type, kProtocolError);
+        if (!frame.body.empty()) return refuse(type, oxstatus::kProtocolError);
         if (bound_) guarded("unbind", [&] { handler_->unbind(); });
         bound_ = false;
         return {encodeStatus(FrameType::UnbindReply, 0)};
     default:
-        return refuse(type, kProtocolError);
+        return refuse(type, oxstatus::kProtocolError);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "runtime/mts/sockets.h"
 
-#include "runtime/mts/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -49,7 +49,7 @@ void noDelay(int fd) {
 // One address: 0 connected, kTimedOut, or kCannotConnect.
 std::uint32_t connectOne(const addrinfo* a, Clock::time_point deadline, int& fd) {
     int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (s < 0) return kCannotConnect;
+    if (s < 0) return oxstatus::kCannotConnect;
     int rc;
     do {
         rc = ::connect(s, a->ai_addr, a->ai_addrlen);
@@ -59,7 +59,7 @@ std::uint32_t connectOne(const addrinfo* a, Clock::time_point deadline, int& fd)
         int n = pollUntil(&p, 1, deadline);
         if (n <= 0) {
             ::close(s);
-            return n == 0 ? kTimedOut : kCannotConnect;
+            return n == 0 ? oxstatus::kTimedOut : oxstatus::kCannotConnect;
         }
         int err = 0;
         socklen_t len = sizeof err;
@@ -67,7 +67,7 @@ std::uint32_t connectOne(const addrinfo* a, Clock::time_point deadline, int& fd)
     }
     if (rc != 0) {
         ::close(s);
-        return kCannotConnect;
+        return oxstatus::kCannotConnect;
     }
     noDelay(s);
     fd = s;
@@ -78,14 +78,14 @@ std::uint32_t connectOne(const addrinfo* a, Clock::time_point deadline, int& fd)
 
 std::uint32_t connectTcp(const std::string& host, std::uint32_t port, int timeoutMs, int& fd) {
     fd = -1;
-    if (host.empty() || port == 0 || port > 65535) return kCannotConnect;
+    if (host.empty() || port == 0 || port > 65535) return oxstatus::kCannotConnect;
     auto list = resolve(host, port, false);
-    if (!list) return kCannotConnect;
+    if (!list) return oxstatus::kCannotConnect;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::uint32_t status = kCannotConnect;
+    std::uint32_t status = oxstatus::kCannotConnect;
     for (const addrinfo* a = list.get(); a; a = a->ai_next) {
         status = connectOne(a, deadline, fd);
-        if (status == 0 || status == kTimedOut) break;
+        if (status == 0 || status == oxstatus::kTimedOut) break;
     }
     return status;
 }
@@ -93,10 +93,10 @@ std::uint32_t connectTcp(const std::string& host, std::uint32_t port, int timeou
 std::uint32_t listenTcp(const std::string& address, std::uint16_t port, int& fd, std::uint16_t& boundPort) {
     fd = -1;
     auto list = resolve(address, port, true);
-    if (!list) return kCannotListen;
+    if (!list) return oxstatus::kCannotListen;
     const addrinfo* a = list.get();
     int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (s < 0) return kCannotListen;
+    if (s < 0) return oxstatus::kCannotListen;
     int one = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_storage bound{};
@@ -104,7 +104,7 @@ std::uint32_t listenTcp(const std::string& address, std::uint16_t port, int& fd,
     if (::bind(s, a->ai_addr, a->ai_addrlen) != 0 || ::listen(s, SOMAXCONN) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
         ::close(s);
-        return kCannotListen;
+        return oxstatus::kCannotListen;
     }
     boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                    : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);

@@ -2,7 +2,7 @@
 
 #include "runtime/mts/socket_bio.h"
 #include "runtime/mts/sockets.h"
-#include "runtime/mts/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -41,14 +41,14 @@ TlsChannel::~TlsChannel() {
 }
 
 std::uint32_t TlsChannel::connect(const std::string& host) {
-    if (!ssl_) return kHandshakeFailed;
+    if (!ssl_) return oxstatus::kHandshakeFailed;
     std::string name = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
     bool named = isIpLiteral(name) ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str()) == 1
                                    : SSL_set1_host(ssl_, name.c_str()) == 1 &&
                                          SSL_set_tlsext_host_name(ssl_, name.c_str()) == 1;
     if (!named) {
         ERR_clear_error();
-        return kNameMismatch;
+        return oxstatus::kNameMismatch;
     }
     std::uint32_t status = drive([this] { return SSL_connect(ssl_); }, true);
     established_ = status == 0;
@@ -56,7 +56,7 @@ std::uint32_t TlsChannel::connect(const std::string& host) {
 }
 
 std::uint32_t TlsChannel::accept() {
-    if (!ssl_) return kHandshakeFailed;
+    if (!ssl_) return oxstatus::kHandshakeFailed;
     std::uint32_t status = drive([this] { return SSL_accept(ssl_); }, true);
     established_ = status == 0;
     return status;
@@ -113,7 +113,7 @@ void TlsChannel::useForEvents() {
 template <typename Op>
 TlsChannel::Step TlsChannel::step(Op op, bool handshaking, std::uint32_t& status) {
     if (!ssl_) {
-        status = kClosed;
+        status = oxstatus::kClosed;
         return Step::Failed;
     }
     ERR_clear_error();
@@ -164,7 +164,7 @@ void TlsChannel::lingeringClose(int maxMs) {
 
 template <typename Op>
 std::uint32_t TlsChannel::drive(Op op, bool handshaking) {
-    if (!ssl_) return kClosed;
+    if (!ssl_) return oxstatus::kClosed;
     for (;;) {
         ERR_clear_error();
         int ret = op();
@@ -186,12 +186,12 @@ std::uint32_t TlsChannel::wait(bool forWrite) {
     int n = pollUntil(p, cancelFd_ >= 0 ? 2 : 1, deadline);
     if (n == 0) {
         lastError_ = "time-out";
-        return kTimedOut;
+        return oxstatus::kTimedOut;
     }
-    if (n < 0) return kClosed;
+    if (n < 0) return oxstatus::kClosed;
     if (cancelFd_ >= 0 && p[1].revents) {
         lastError_ = "stopping";
-        return kClosed;
+        return oxstatus::kClosed;
     }
     return 0;  // ready, or an error the next TLS call will report
 }
@@ -204,23 +204,24 @@ std::uint32_t TlsChannel::failure(int sslError, bool handshaking) {
 
     if (sslError == SSL_ERROR_ZERO_RETURN) {
         lastError_ = "closed by the peer";
-        return kClosed;
+        return oxstatus::kClosed;
     }
     if (sslError == SSL_ERROR_SYSCALL) {
         if (lastError_.empty()) lastError_ = errno ? std::strerror(errno) : "connection lost";
-        return kClosed;
+        return oxstatus::kClosed;
     }
     long verdict = SSL_get_verify_result(ssl_);
     if (verdict != X509_V_OK) {
         lastError_ += std::string(lastError_.empty() ? "" : "; ") + X509_verify_cert_error_string(verdict);
-        if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH) return kNameMismatch;
-        return kHandshakeFailed;
+        if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH)
+            return oxstatus::kNameMismatch;
+        return oxstatus::kHandshakeFailed;
     }
     int lib = ERR_GET_LIB(e), why = ERR_GET_REASON(e);
-    if (lib == ERR_LIB_SSL && why == SSL_R_UNEXPECTED_EOF_WHILE_READING) return kClosed;
+    if (lib == ERR_LIB_SSL && why == SSL_R_UNEXPECTED_EOF_WHILE_READING) return oxstatus::kClosed;
     // An alert from the peer: the handshake failed there, or it refused this end's certificate.
-    if (handshaking || (lib == ERR_LIB_SSL && why >= SSL_AD_REASON_OFFSET)) return kHandshakeFailed;
-    return kProtocolError;
+    if (handshaking || (lib == ERR_LIB_SSL && why >= SSL_AD_REASON_OFFSET)) return oxstatus::kHandshakeFailed;
+    return oxstatus::kProtocolError;
 }
 
 }  // namespace oxmts

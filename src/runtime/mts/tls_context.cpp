@@ -1,6 +1,6 @@
 #include "runtime/mts/tls_context.h"
 
-#include "runtime/ikm/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <openssl/err.h>
 #include <openssl/x509_vfy.h>
@@ -17,7 +17,7 @@ constexpr int kVerifyDepth = 2;  // the peer's certificate and the CA
 
 std::uint32_t makeTlsContext(const oxikm::KeyDatabase& db, TlsRole role, SslCtxPtr& ctx) {
     X509* ca = db.trusted(kCaLabel);
-    if (!db.personalKey() || !db.personalCert() || !ca) return oxikm::kKeyDbIncomplete;
+    if (!db.personalKey() || !db.personalCert() || !ca) return oxstatus::kKeyDbIncomplete;
 
     SslCtxPtr c(SSL_CTX_new(role == TlsRole::Server ? TLS_server_method() : TLS_client_method()));
     X509_STORE* store = X509_STORE_new();  // owned by the context once set
@@ -51,14 +51,14 @@ std::uint32_t makeTlsContext(const oxikm::KeyDatabase& db, TlsRole role, SslCtxP
     }
     X509_STORE_free(store);
     ERR_clear_error();
-    if (!ok) return oxikm::kKeyDbIncomplete;
+    if (!ok) return oxstatus::kKeyDbIncomplete;
     ctx = std::move(c);
     return 0;
 }
 
 std::uint32_t loadTlsContext(const std::string& kdbPath, const std::string& stashPath, TlsRole role, SslCtxPtr& ctx) {
     oxikm::KeyDatabase db;
-    if (kdbPath.empty()) return oxikm::kKeyDbUnreadable;
+    if (kdbPath.empty()) return oxstatus::kKeyDbUnreadable;
     if (std::uint32_t status = db.load(kdbPath, stashPath.empty() ? oxikm::stashFileFor(kdbPath) : stashPath); status)
         return status;
     return makeTlsContext(db, role, ctx);

@@ -2,6 +2,7 @@
 
 #include "runtime/names/codec_record.h"
 #include "runtime/names/codec_stream.h"
+#include "runtime/svc/statuses.h"
 
 #include <new>
 #include <string_view>
@@ -21,9 +22,9 @@ std::uint32_t guarded(F body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        return wire::kTooLarge;
+        return oxstatus::kDecodeTooLarge;
     } catch (...) {
-        return wire::kInvalid;
+        return oxstatus::kDecodeInvalid;
     }
 }
 
@@ -60,7 +61,7 @@ std::vector<const OXMessage*> messagesOf(const OXCmdResponse& rsp, std::size_t& 
 // The ok flag and messages of a reply into msgs.
 void readReplyFixed(wire::Reader& r, OXCmdResponse& msgs) {
     std::uint8_t ok = r.u8();
-    if (r.ok() && ok > 1) r.fail(wire::kInvalid);
+    if (r.ok() && ok > 1) r.fail(oxstatus::kDecodeInvalid);
     std::uint32_t n = r.count(kMinMessage);
     for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
         std::uint32_t st = r.u32();
@@ -79,7 +80,7 @@ std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, cons
     std::uint32_t status = guarded([&]() -> std::uint32_t {
         out.clear();
         std::size_t size = kHeaderBytes + fixedBytes;
-        if (size > kMaxMessageBytes) return wire::kTooLarge;
+        if (size > kMaxMessageBytes) return oxstatus::kDecodeTooLarge;
         if (std::uint32_t s = detail::measureObject(payload, 1, kMaxMessageBytes, size)) return s;
         out.reserve(size);
         wire::Writer w(out);
@@ -96,19 +97,19 @@ std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, cons
 template <typename ReadBody>
 std::uint32_t decodeMessage(std::string_view magic, const std::uint8_t* data, std::size_t size, ReadBody readBody) {
     return guarded([&]() -> std::uint32_t {
-        if (!data && size != 0) return wire::kInvalid;
-        if (size > kMaxMessageBytes) return wire::kTooLarge;
-        if (size < kHeaderBytes) return wire::kTruncated;
+        if (!data && size != 0) return oxstatus::kDecodeInvalid;
+        if (size > kMaxMessageBytes) return oxstatus::kDecodeTooLarge;
+        if (size < kHeaderBytes) return oxstatus::kDecodeTruncated;
         wire::Reader h(data, kHeaderBytes);
         std::string_view m = h.bytes(magic.size());
         std::uint16_t version = h.u16();
         std::uint16_t flags = h.u16();
         std::uint32_t body = h.u32();
-        if (m != magic || version != kVersion) return wire::kBadVersion;
-        if (flags != 0) return wire::kInvalid;
-        if (body > kMaxMessageBytes - kHeaderBytes) return wire::kTooLarge;
-        if (body > size - kHeaderBytes) return wire::kTruncated;
-        if (body < size - kHeaderBytes) return wire::kInvalid;  // bytes after the message
+        if (m != magic || version != kVersion) return oxstatus::kDecodeBadVersion;
+        if (flags != 0) return oxstatus::kDecodeInvalid;
+        if (body > kMaxMessageBytes - kHeaderBytes) return oxstatus::kDecodeTooLarge;
+        if (body > size - kHeaderBytes) return oxstatus::kDecodeTruncated;
+        if (body < size - kHeaderBytes) return oxstatus::kDecodeInvalid;  // bytes after the message
         wire::Reader r(data + kHeaderBytes, body);
         readBody(r);
         r.finish();
@@ -198,7 +199,7 @@ std::uint32_t MessageWriter::fail(std::uint32_t status) {
 }
 
 std::uint32_t MessageWriter::finish() {
-    if (out_.size() > kMaxMessageBytes) return fail(wire::kTooLarge);
+    if (out_.size() > kMaxMessageBytes) return fail(oxstatus::kDecodeTooLarge);
     w_.patch32(8, static_cast<std::uint32_t>(out_.size() - kHeaderBytes));
     return 0;
 }

@@ -1,8 +1,9 @@
 // The binary encoding of commands, replies and records (docs/wire-protocol.md, "Command
-// encoding"). Every function returns a status: 0 on success, otherwise one of wire::kTruncated,
-// kTooDeep, kTooLarge, kBadVersion or kInvalid. A decoder never reads past the buffer, never sizes
-// anything by a count the remaining bytes cannot hold, never throws, and leaves its out-arguments
-// untouched on failure. Encoders refuse what the decoders would refuse (too deep, too large).
+// encoding"). Every function returns a status: 0 on success, otherwise one of kDecodeTruncated,
+// kDecodeTooDeep, kDecodeTooLarge, kDecodeBadVersion or kDecodeInvalid. A decoder never reads past
+// the buffer, never sizes anything by a count the remaining bytes cannot hold, never throws, and
+// leaves its out-arguments untouched on failure. Encoders refuse what the decoders would refuse
+// (too deep, too large).
 #pragma once
 
 #include "runtime/names/cmd_response.h"

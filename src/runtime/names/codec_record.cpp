@@ -3,6 +3,7 @@
 #include "runtime/names/codec.h"
 #include "runtime/names/codec_stream.h"
 #include "runtime/names/rvobject_impl.h"
+#include "runtime/svc/statuses.h"
 
 #include <unordered_set>
 
@@ -47,7 +48,7 @@ struct Measure {
 
     bool add(std::size_t n) {
         size += n;
-        if (size > limit) status = wire::kTooLarge;
+        if (size > limit) status = oxstatus::kDecodeTooLarge;
         return status == 0;
     }
 
@@ -88,7 +89,7 @@ struct Measure {
 
     bool object(const RVObject& o, unsigned depth) {
         if (depth > kMaxDepth) {
-            status = wire::kTooDeep;
+            status = oxstatus::kDecodeTooDeep;
             return false;
         }
         const Impl& impl = o.impl();
@@ -176,7 +177,7 @@ private:
 std::string_view readName(wire::Reader& r) {
     std::string_view n = r.text();
     if (!validName(n)) {
-        r.fail(wire::kInvalid);
+        r.fail(oxstatus::kDecodeInvalid);
         return {};
     }
     return n;
@@ -193,13 +194,13 @@ bool walkList(wire::Reader& r, OnEntry onEntry, OnValue onValue) {
         std::uint32_t vc = r.count(kMinAznValue);
         if (!r.ok()) return false;
         if (!names.insert(name)) {
-            r.fail(wire::kInvalid);
+            r.fail(oxstatus::kDecodeInvalid);
             return false;
         }
         onEntry(name, vc, n);
         for (std::uint32_t j = 0; j < vc; ++j) {
             std::uint8_t type = r.u8();
-            if (r.ok() && !validAznType(type)) r.fail(wire::kInvalid);
+            if (r.ok() && !validAznType(type)) r.fail(oxstatus::kDecodeInvalid);
             if (!r.ok()) return false;
             AznAttrValue v;
             v.type = static_cast<AznValueType>(type);
@@ -208,7 +209,7 @@ bool walkList(wire::Reader& r, OnEntry onEntry, OnValue onValue) {
                 std::uint64_t u = r.u64();
                 v.ulong = static_cast<unsigned long>(u);
                 // A value this platform's unsigned long cannot hold is refused, not cut short.
-                if (r.ok() && v.ulong != u) r.fail(wire::kInvalid);
+                if (r.ok() && v.ulong != u) r.fail(oxstatus::kDecodeInvalid);
             } else {
                 text = r.text();
             }
@@ -256,7 +257,7 @@ bool readValues(wire::Reader& r, unsigned depth, std::uint32_t n, Attr& a) {
             v.reserve(n);
             for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
                 std::uint8_t b = r.u8();
-                if (b > 1) r.fail(wire::kInvalid);
+                if (b > 1) r.fail(oxstatus::kDecodeInvalid);
                 v.push_back(b);
             }
             break;
@@ -284,13 +285,13 @@ bool readRecord(wire::Reader& r, unsigned depth, Record& out) {
     for (std::uint32_t i = 0; i < n; ++i) {
         std::string_view name = readName(r);
         std::uint8_t kind = r.u8();
-        if (r.ok() && !validKind(kind)) r.fail(wire::kInvalid);
+        if (r.ok() && !validKind(kind)) r.fail(oxstatus::kDecodeInvalid);
         if (!r.ok()) return false;
         Attr a(name, static_cast<Kind>(kind));
         std::uint32_t vc = r.count(minValueBytes(a.kind));
         if (!r.ok() || !readValues(r, depth, vc, a)) return false;
         if (!out.append(std::move(a))) {
-            r.fail(wire::kInvalid);  // the same name twice
+            r.fail(oxstatus::kDecodeInvalid);  // the same name twice
             return false;
         }
     }
@@ -319,7 +320,7 @@ void writeObject(wire::Writer& w, const RVObject& object) {
 
 bool readObject(wire::Reader& r, unsigned depth, RVObject& out) {
     if (depth > kMaxDepth) {
-        r.fail(wire::kTooDeep);
+        r.fail(oxstatus::kDecodeTooDeep);
         return false;
     }
     Impl& impl = out.impl();
@@ -330,7 +331,7 @@ bool readObject(wire::Reader& r, unsigned depth, RVObject& out) {
     DistinctNames names(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::string_view name = readName(r);
-        if (r.ok() && !names.insert(name)) r.fail(wire::kInvalid);
+        if (r.ok() && !names.insert(name)) r.fail(oxstatus::kDecodeInvalid);
         if (!r.ok()) return false;
         auto& s = impl.scopes.emplace_back(std::string(name), Record());
         if (!readRecord(r, depth, s.second)) return false;
@@ -345,7 +346,7 @@ namespace names_codec {
 bool readAttributeHead(wire::Reader& r, AttributeHead& out) {
     std::string_view name = detail::readName(r);
     std::uint8_t kind = r.u8();
-    if (r.ok() && !detail::validKind(kind)) r.fail(wire::kInvalid);
+    if (r.ok() && !detail::validKind(kind)) r.fail(oxstatus::kDecodeInvalid);
     if (!r.ok()) return false;
     out.name = name;
     out.kind = static_cast<RVObject::Kind>(kind);
@@ -357,7 +358,7 @@ bool readList(wire::Reader& r, AznAttrList& out) { return detail::readList(r, ou
 
 void otherShape(wire::Reader& r, bool& other) {
     other = true;
-    r.fail(wire::kInvalid);
+    r.fail(oxstatus::kDecodeInvalid);
 }
 
 bool noScopes(wire::Reader& r, bool& other) {

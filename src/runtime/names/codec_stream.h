@@ -30,7 +30,7 @@ public:
     void attribute(std::string_view name, RVObject::Kind kind, std::uint32_t count);
     // One attribute-list value.
     void list(const AznAttrList& list);
-    // Fills in the body length: 0, or kTooLarge (and out emptied) past the message size limit.
+    // Fills in the body length: 0, or kDecodeTooLarge (and out emptied) past the message size limit.
     std::uint32_t finish();
     // Gives up: the message is emptied and status returned.
     std::uint32_t fail(std::uint32_t status);

@@ -4,6 +4,8 @@
 // test ok() where it matters (before a loop, before allocating).
 #pragma once
 
+#include "runtime/svc/statuses.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -12,13 +14,6 @@
 #include <vector>
 
 namespace wire {
-
-// Decoding statuses (message catalogue codes).
-inline constexpr std::uint32_t kTruncated = 0x10652070u;   // ends before its contents do
-inline constexpr std::uint32_t kTooDeep = 0x10652071u;     // records nested too deeply
-inline constexpr std::uint32_t kTooLarge = 0x10652072u;    // larger than allowed
-inline constexpr std::uint32_t kBadVersion = 0x10652073u;  // unknown magic or version
-inline constexpr std::uint32_t kInvalid = 0x10652074u;     // a value that is not valid
 
 // Host order to little-endian and back (the same swap both ways).
 template <typename T>
@@ -63,10 +58,10 @@ public:
     std::uint64_t u64() { return fixed<std::uint64_t>(); }
     std::int32_t i32() { return static_cast<std::int32_t>(fixed<std::uint32_t>()); }
 
-    // n raw bytes, or an empty view (and kTruncated) when fewer are left.
+    // n raw bytes, or an empty view (and kDecodeTruncated) when fewer are left.
     std::string_view bytes(std::size_t n) {
         if (n > left()) {
-            fail(kTruncated);
+            fail(oxstatus::kDecodeTruncated);
             return {};
         }
         std::string_view v(reinterpret_cast<const char*>(p_), n);
@@ -82,15 +77,15 @@ public:
     std::uint32_t count(std::size_t minBytes) {
         std::uint32_t n = u32();
         if (ok() && static_cast<std::uint64_t>(n) * minBytes > left()) {
-            fail(kTruncated);
+            fail(oxstatus::kDecodeTruncated);
             return 0;
         }
         return n;
     }
 
-    // Fails with kInvalid when bytes are left over.
+    // Fails with kDecodeInvalid when bytes are left over.
     bool finish() {
-        if (ok() && left() != 0) fail(kInvalid);
+        if (ok() && left() != 0) fail(oxstatus::kDecodeInvalid);
         return ok();
     }
 
@@ -98,7 +93,7 @@ private:
     template <typename T>
     T fixed() {
         if (sizeof(T) > left()) {
-            fail(kTruncated);
+            fail(oxstatus::kDecodeTruncated);
             return 0;
         }
         T v = load_le<T>(p_);

@@ -1,13 +1,27 @@
 #include "runtime/svc/catalog.h"
 
-#include "runtime/svc/catalog_texts.h"
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/codepage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
+
+#define OX_CATALOG_ENTRY(name, code, text) {code, text},
+constexpr ox_catalog_entry kEntries[] = {OX_STATUSES(OX_CATALOG_ENTRY)};
+#undef OX_CATALOG_ENTRY
+constexpr std::size_t kEntryCount = std::size(kEntries);
+
+// find() searches by halves: the table must rise strictly, which also rules out a code defined twice.
+constexpr bool strictlyRising() {
+    for (std::size_t i = 1; i < kEntryCount; ++i)
+        if (kEntries[i - 1].code >= kEntries[i].code) return false;
+    return true;
+}
+static_assert(strictlyRising(), "OX_STATUSES must be ordered by code, each code once");
 
 const ox_catalog_entry* find(std::uint32_t code) {
     std::size_t n = 0;
@@ -37,8 +51,8 @@ std::string vformat(const char* fmt, va_list args) {
 }  // namespace
 
 const ox_catalog_entry* ox_catalog_entries(std::size_t* count) {
-    *count = oxcat::kEntryCount;
-    return oxcat::kEntries;
+    *count = kEntryCount;
+    return kEntries;
 }
 
 void oxmsg_init(const char*) {}

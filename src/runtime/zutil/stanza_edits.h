@@ -4,6 +4,7 @@
 // edit leaves the file as it was.
 #pragma once
 
+#include "runtime/svc/statuses.h"
 #include "runtime/zutil/stanza_file_properties.h"
 
 #include <cstdint>
@@ -12,13 +13,7 @@
 
 namespace oxcfgplugin {
 
-inline constexpr std::uint32_t kInvalidArgument = 0x1005B38Au;
-inline constexpr std::uint32_t kFileUnusable = 0x15E3A09Du;  // cannot be read or written
-inline constexpr std::uint32_t kEntryMissing = 0x15E3A09Eu;
-inline constexpr std::uint32_t kDataInvalid = 0x15E3A09Fu;
-inline constexpr std::uint32_t kFileFailed = 0x15E3A0A0u;
-
-// The values of stanza/key (protected ones read back in clear); kEntryMissing when the key is
+// The values of stanza/key (protected ones read back in clear); kStanzaEntryMissing when the key is
 // absent.
 std::uint32_t getValues(const ZStanzaFileProperties_6_0& file, const std::string& stanza, const std::string& key,
                         std::vector<std::string>& out);

@@ -2,6 +2,7 @@
 
 #include "runtime/azn/pobj.h"
 #include "runtime/names/wire.h"
+#include "runtime/svc/statuses.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,14 @@ TEST(Pobj, BadBytesGiveAStatusAndLeaveTheOutputAlone) {
         std::uint32_t status;
     };
     const std::vector<Case> cases = {
-        {"empty", "", wire::kTruncated},
-        {"one byte short", good.substr(0, good.size() - 1), wire::kTruncated},
-        {"forged name length", forgedLength, wire::kTruncated},
-        {"trailing byte", good + "x", wire::kInvalid},
-        {"attachable flag 2", attachable2, wire::kInvalid},
-        {"NUL inside the name", withNul, wire::kInvalid},
-        {"unknown version", version2, wire::kBadVersion},
-        {"over the size limit", std::string(kMaxPobjBytes + 1, '\1'), wire::kTooLarge},
+        {"empty", "", oxstatus::kDecodeTruncated},
+        {"one byte short", good.substr(0, good.size() - 1), oxstatus::kDecodeTruncated},
+        {"forged name length", forgedLength, oxstatus::kDecodeTruncated},
+        {"trailing byte", good + "x", oxstatus::kDecodeInvalid},
+        {"attachable flag 2", attachable2, oxstatus::kDecodeInvalid},
+        {"NUL inside the name", withNul, oxstatus::kDecodeInvalid},
+        {"unknown version", version2, oxstatus::kDecodeBadVersion},
+        {"over the size limit", std::string(kMaxPobjBytes + 1, '\1'), oxstatus::kDecodeTooLarge},
     };
     for (const Case& c : cases) {
         RvPobj out{"keep", 1, "keep", false};
@@ -57,18 +58,18 @@ TEST(Pobj, BadBytesGiveAStatusAndLeaveTheOutputAlone) {
     }
     for (std::size_t n = 0; n < good.size(); ++n) {
         RvPobj out;
-        EXPECT_EQ(rvAsnDecodeObj(good.data(), n, out), wire::kTruncated) << n << " bytes";
+        EXPECT_EQ(rvAsnDecodeObj(good.data(), n, out), oxstatus::kDecodeTruncated) << n << " bytes";
     }
 }
 
 TEST(Pobj, ErrcodeIsZeroOnlyForSuccessAndKeepsItsParts) {
     EXPECT_EQ(errcode(kErrReasonNone, 0), 0u);
     std::uint64_t notPobj = errcode(kErrReasonNotPobj, 0);
-    std::uint64_t failed = errcode(kErrReasonDecode, wire::kTruncated);
+    std::uint64_t failed = errcode(kErrReasonDecode, oxstatus::kDecodeTruncated);
     EXPECT_NE(notPobj, 0u);
     EXPECT_EQ(errcode_reason(notPobj), 60);
     EXPECT_EQ(errcode_reason(failed), 1);
-    EXPECT_EQ(errcode_status(failed), wire::kTruncated);
+    EXPECT_EQ(errcode_status(failed), oxstatus::kDecodeTruncated);
 }
 
 }  // namespace

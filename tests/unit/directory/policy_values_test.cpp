@@ -1,5 +1,7 @@
 #include "wire/policy_values.h"
 
+#include "runtime/svc/statuses.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,8 +51,8 @@ TEST(PolicyValues, EncodingTable) {
         {Form::ExpiryDate, with(set(1), &Value::unlimited), "unlimited", 0},
         {Form::ExpiryDate, set(kNow), "1700000000", 0},
         {Form::ExpiryDate, set(2082779999u), "2082779999", 0},
-        {Form::ExpiryDate, set(2082780000u), "", oxpol::kExpiryOutOfRange},
-        {Form::ExpiryDate, set(kNow - 1), "", oxpol::kExpiryOutOfRange},
+        {Form::ExpiryDate, set(2082780000u), "", oxstatus::kExpiryOutOfRange},
+        {Form::ExpiryDate, set(kNow - 1), "", oxstatus::kExpiryOutOfRange},
         {Form::ExpiryDate, Value{}, "unset", 0},
         {Form::Spaces, with(set(0), &Value::allowed), "true", 0},
         {Form::Spaces, set(0), "false", 0},
@@ -59,7 +61,7 @@ TEST(PolicyValues, EncodingTable) {
         {Form::Sessions, with(with(set(0), &Value::displace), &Value::unlimited), "displace", 0},
         {Form::Sessions, with(set(0), &Value::unlimited), "unlimited", 0},
         {Form::Sessions, set(3), "3", 0},
-        {Form::Sessions, set(0), "", oxpol::kNoSessions},
+        {Form::Sessions, set(0), "", oxstatus::kNoSessions},
         {Form::Sessions, Value{}, "unset", 0},
     };
     for (const auto& c : cases) {

@@ -54,7 +54,7 @@ TEST(ApiFrame, ArgumentChecksFailInOrderWithTheRightCodeSet) {
         oxadmin_response rsp = nullptr;
         EXPECT_EQ(sampleGet(c.ctx, c.userid, c.out, &rsp), OXADMIN_FALSE);
         ASSERT_NE(rsp, nullptr);
-        EXPECT_EQ(oxadmin_response_getcode(rsp, 0), OX_STATUS_INVALID_ARGUMENT);
+        EXPECT_EQ(oxadmin_response_getcode(rsp, 0), oxstatus::kInvalidArgument);
         EXPECT_EQ(rsp->codesetName.str(), c.codeset);
         EXPECT_EQ(out, reinterpret_cast<void*>(0x1)) << "out-arguments are untouched on a failed check";
         oxadmin_free(rsp);

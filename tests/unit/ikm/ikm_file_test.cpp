@@ -2,7 +2,7 @@
 // delete; every failure names its call and status.
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/ikm/ikm_file.h"
-#include "runtime/ikm/status.h"
+#include "runtime/svc/statuses.h"
 #include "test_pki.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ namespace {
 
 using oxikm::IkmError;
 using oxikm::IkmFile;
+using namespace oxstatus;
 using testpki::TempDir;
 
 // Runs f and returns the IkmError it throws ("" / 0 when none).
@@ -93,22 +94,22 @@ TEST_F(IkmFileTest, FailuresNameTheCallAndItsStatus) {
         std::string api;
         std::uint32_t rc;
     } cases[] = {
-        {"a second database over the first", [&] { IkmFile::create(kdb, 730); }, "create", oxikm::kKeyDbExists},
+        {"a second database over the first", [&] { IkmFile::create(kdb, 730); }, "create", kKeyDbExists},
         {"a password life out of range", [&] { IkmFile::create(dir.file("b.kdb"), 0); }, "create",
-         oxikm::kKeyDbUnwritable},
-        {"a database that is not there", [&] { IkmFile::open(dir.file("none.kdb")); }, "open", oxikm::kStashInvalid},
-        {"bytes that are no certificate", [&] { f.storeCACert("x", {1, 2, 3}); }, "storeCACert", oxikm::kCertInvalid},
+         kKeyDbUnwritable},
+        {"a database that is not there", [&] { IkmFile::open(dir.file("none.kdb")); }, "open", kStashInvalid},
+        {"bytes that are no certificate", [&] { f.storeCACert("x", {1, 2, 3}); }, "storeCACert", kCertInvalid},
         {"a certificate from an untrusted CA", [&] { f.receiveCert(sign(req, other)); }, "receiveCert",
-         oxikm::kCertInvalid},
+         kCertInvalid},
         {"a certificate for another key",
          [&] {
              oxikm::KeyPtr k = oxikm::generateKey();
              f.receiveCert(sign(oxikm::makeCertRequest(k.get(), {{"CN", "x"}}), ca));
          },
-         "receiveCert", oxikm::kCertInvalid},
-        {"a label nobody has", [&] { f.deleteKey("APPL_LDAP_CERT"); }, "deleteKey", oxikm::kKeyLabelUnknown},
+         "receiveCert", kCertInvalid},
+        {"a label nobody has", [&] { f.deleteKey("APPL_LDAP_CERT"); }, "deleteKey", kKeyLabelUnknown},
         {"an import from nowhere", [&] { f.importKey(dir.file("none.kdb"), "RV Server"); }, "importKey",
-         oxikm::kStashInvalid},
+         kStashInvalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +118,7 @@ TEST_F(IkmFileTest, FailuresNameTheCallAndItsStatus) {
     // The request is still open after the refusals.
     f.receiveCert(sign(req, ca));
     EXPECT_EQ(failureOf([&] { f.receiveCert(sign(req, ca)); }), std::make_pair(std::string("receiveCert"),
-                                                                              oxikm::kKeyLabelUnknown));
+                                                                              kKeyLabelUnknown));
 }
 
 TEST_F(IkmFileTest, ImportTakesThePersonalKeyOfATemporaryDatabase) {

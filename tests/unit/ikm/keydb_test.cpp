@@ -1,6 +1,6 @@
 #include "runtime/ikm/keydb.h"
 #include "runtime/ikm/key_files.h"
-#include "runtime/ikm/status.h"
+#include "runtime/svc/statuses.h"
 #include "unit/ikm/test_pki.h"
 #include "support/file_text.h"
 
@@ -121,13 +121,13 @@ TEST_F(KeyDatabaseTest, BadStashOrDatabaseGivesAStatus) {
         mode_t stashMode;
         std::uint32_t status;
     } cases[] = {
-        {"wrong password", kdb, oxikm::stashFileFor(otherKdb), "", 0600, oxikm::kKeyDbUnreadable},
-        {"stash missing", kdb, dir.file("none.sth"), "", 0600, oxikm::kStashInvalid},
-        {"stash truncated", kdb, dir.file("cut.sth"), stash.substr(0, stash.size() - 1), 0600, oxikm::kStashInvalid},
-        {"stash not a stash", kdb, dir.file("text.sth"), "password=secret\n", 0600, oxikm::kStashInvalid},
-        {"stash readable by group", kdb, dir.file("open.sth"), stash, 0640, oxikm::kStashExposed},
-        {"database missing", dir.file("none.kdb"), sth, "", 0600, oxikm::kKeyDbUnreadable},
-        {"database damaged", dir.file("bad.kdb"), sth, "", 0600, oxikm::kKeyDbUnreadable},
+        {"wrong password", kdb, oxikm::stashFileFor(otherKdb), "", 0600, oxstatus::kKeyDbUnreadable},
+        {"stash missing", kdb, dir.file("none.sth"), "", 0600, oxstatus::kStashInvalid},
+        {"stash truncated", kdb, dir.file("cut.sth"), stash.substr(0, stash.size() - 1), 0600, oxstatus::kStashInvalid},
+        {"stash not a stash", kdb, dir.file("text.sth"), "password=secret\n", 0600, oxstatus::kStashInvalid},
+        {"stash readable by group", kdb, dir.file("open.sth"), stash, 0640, oxstatus::kStashExposed},
+        {"database missing", dir.file("none.kdb"), sth, "", 0600, oxstatus::kKeyDbUnreadable},
+        {"database damaged", dir.file("bad.kdb"), sth, "", 0600, oxstatus::kKeyDbUnreadable},
     };
     writeAll(dir.file("bad.kdb"), test_support::fileText(kdb).substr(0, 200));
     for (const Case& c : cases) {
@@ -139,8 +139,8 @@ TEST_F(KeyDatabaseTest, BadStashOrDatabaseGivesAStatus) {
 }
 
 TEST_F(KeyDatabaseTest, SaveFailsWithoutAWritableDirectoryOrPassword) {
-    EXPECT_EQ(db.save(dir.file("missing/x.kdb"), dir.file("missing/x.sth"), password), oxikm::kKeyDbUnwritable);
-    EXPECT_EQ(db.save(kdb, sth, ""), oxikm::kKeyDbUnwritable);
+    EXPECT_EQ(db.save(dir.file("missing/x.kdb"), dir.file("missing/x.sth"), password), oxstatus::kKeyDbUnwritable);
+    EXPECT_EQ(db.save(kdb, sth, ""), oxstatus::kKeyDbUnwritable);
     oxikm::KeyDatabase loaded;  // the files written before are untouched
     EXPECT_EQ(loaded.load(kdb, sth), 0u);
 }

@@ -1,6 +1,6 @@
 #include "runtime/mts/environment.h"
-#include "runtime/mts/status.h"
 #include "runtime/svc/paths.h"
+#include "runtime/svc/statuses.h"
 #include "unit/ikm/test_pki.h"
 
 #include <gtest/gtest.h>
@@ -55,26 +55,26 @@ TEST_F(EnvironmentTest, BadFilesAndValuesGiveAStatusAndChangeNothing) {
         const char* text;
         std::uint32_t status;
     } cases[] = {
-        {"[manager]\nmaster-port = 0\n", oxmts::kConfigValueInvalid},
-        {"[manager]\nmaster-port = 65536\n", oxmts::kConfigValueInvalid},
-        {"[manager]\nmaster-port = 7135x\n", oxmts::kConfigValueInvalid},
-        {"[manager]\nmaster-port = -1\n", oxmts::kConfigValueInvalid},
-        {"[manager]\nmaster-host =\n", oxmts::kConfigValueInvalid},
-        {"[transport]\nread-timeout = 10   # seconds\n", oxmts::kConfigValueInvalid},
-        {"[transport]\nconnect-timeout = 0\n", oxmts::kConfigValueInvalid},
-        {"[transport]\nmax-message-size = 1023\n", oxmts::kConfigValueInvalid},
-        {"[transport]\nmax-message-size = 99999999999999999999999\n", oxmts::kConfigValueInvalid},
-        {"[ssl]\nssl-keyfile =\n", oxmts::kConfigValueInvalid},
-        {"[manager\n", oxmts::kConfigNotStanza},
+        {"[manager]\nmaster-port = 0\n", oxstatus::kClientConfigValueInvalid},
+        {"[manager]\nmaster-port = 65536\n", oxstatus::kClientConfigValueInvalid},
+        {"[manager]\nmaster-port = 7135x\n", oxstatus::kClientConfigValueInvalid},
+        {"[manager]\nmaster-port = -1\n", oxstatus::kClientConfigValueInvalid},
+        {"[manager]\nmaster-host =\n", oxstatus::kClientConfigValueInvalid},
+        {"[transport]\nread-timeout = 10   # seconds\n", oxstatus::kClientConfigValueInvalid},
+        {"[transport]\nconnect-timeout = 0\n", oxstatus::kClientConfigValueInvalid},
+        {"[transport]\nmax-message-size = 1023\n", oxstatus::kClientConfigValueInvalid},
+        {"[transport]\nmax-message-size = 99999999999999999999999\n", oxstatus::kClientConfigValueInvalid},
+        {"[ssl]\nssl-keyfile =\n", oxstatus::kClientConfigValueInvalid},
+        {"[manager\n", oxstatus::kClientConfigNotStanza},
     };
     for (const Case& c : cases) {
         std::string path = write(std::string(c.text) + "[manager]\nmaster-host = changed\n");
         EXPECT_EQ(env.load(path.c_str()), c.status) << c.text;
         EXPECT_EQ(env.getServer(), "localhost") << c.text;
     }
-    EXPECT_EQ(env.load(dir.file("absent.conf").c_str()), oxmts::kConfigUnreadable);
-    EXPECT_EQ(env.load(dir.path().c_str()), oxmts::kConfigUnreadable);
-    EXPECT_EQ(env.load(nullptr), oxmts::kConfigUnreadable);
+    EXPECT_EQ(env.load(dir.file("absent.conf").c_str()), oxstatus::kClientConfigUnreadable);
+    EXPECT_EQ(env.load(dir.path().c_str()), oxstatus::kClientConfigUnreadable);
+    EXPECT_EQ(env.load(nullptr), oxstatus::kClientConfigUnreadable);
 }
 
 }  // namespace

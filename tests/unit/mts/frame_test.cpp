@@ -1,5 +1,5 @@
 #include "runtime/mts/frame.h"
-#include "runtime/mts/status.h"
+#include "runtime/svc/statuses.h"
 
 #include <gtest/gtest.h>
 
@@ -113,11 +113,11 @@ TEST(Frames, MalformedBodiesAreRefused) {
             StatusReply r;
             status = decodeStatus(c.type, c.body, r);
         }
-        EXPECT_EQ(status, kProtocolError) << c.what;
+        EXPECT_EQ(status, oxstatus::kProtocolError) << c.what;
     }
     CallRequest r;
     EXPECT_EQ(decodeCall(FrameType::Reply, bodyOf(encodeCall(MTSBufferID(1, 1, 1), nullptr, 0), FrameType::Call), r),
-              kProtocolError);
+              oxstatus::kProtocolError);
 }
 
 TEST(Frames, RepliesAnswerInKind) {

@@ -1,9 +1,9 @@
 #include "runtime/mts/frame.h"
 #include "runtime/mts/frame_io.h"
 #include "runtime/mts/sockets.h"
-#include "runtime/mts/status.h"
 #include "runtime/mts/tls_channel.h"
 #include "runtime/mts/tls_context.h"
+#include "runtime/svc/statuses.h"
 #include "unit/mts/transport_support.h"
 
 #include <arpa/inet.h>
@@ -58,8 +58,8 @@ TEST(TransportFailures, UnreachableOrSilentServerGivesAStatus) {
         std::uint16_t port;
         std::uint32_t status;
     } cases[] = {
-        {"silent server", silent.port(), oxmts::kTimedOut},
-        {"nothing listening", closed.port(), oxmts::kCannotConnect},
+        {"silent server", silent.port(), oxstatus::kTimedOut},
+        {"nothing listening", closed.port(), oxstatus::kCannotConnect},
     };
     for (const Case& c : cases) {
         auto client = makeClient(clientEnv(pki().client, 1), c.port);
@@ -81,11 +81,11 @@ TEST(TransportFailures, StopEndsRunAndLaterCallsGetAStatus) {
     // The client finds its connection closed and cannot make its session again.
     ASSERT_TRUE(server->stop());
     EXPECT_TRUE(server->log.has("unbind"));
-    EXPECT_EQ(call(*client, "two", reply), oxmts::kCannotConnect);
-    EXPECT_EQ(call(*client, "three", reply), oxmts::kCannotConnect);
-    EXPECT_EQ(client->bindToServer(), oxmts::kCannotConnect);  // the listener is gone too
+    EXPECT_EQ(call(*client, "two", reply), oxstatus::kCannotConnect);
+    EXPECT_EQ(call(*client, "three", reply), oxstatus::kCannotConnect);
+    EXPECT_EQ(client->bindToServer(), oxstatus::kCannotConnect);  // the listener is gone too
     server.reset();
-    EXPECT_EQ(client->bindToServer(), oxmts::kCannotConnect);
+    EXPECT_EQ(client->bindToServer(), oxstatus::kCannotConnect);
 
     // stop() before run(): run() returns at once.
     MTSServer idle(serverConfig(), [](const MTSPeerInfo&) { return std::unique_ptr<MTSSessionHandler>(); });
@@ -104,22 +104,22 @@ TEST(TransportFailures, OversizedFramesAreRefused) {
     std::string reply;
 
     // Over the client's own limit: refused before sending; the connection stays usable.
-    EXPECT_EQ(call(*client, std::string(5000, 'q'), reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*client, std::string(5000, 'q'), reply), oxstatus::kFrameTooLarge);
     EXPECT_EQ(call(*client, "small", reply), 0u);
     // A reply over the client's limit: refused from its header; the connection is closed, and the
     // next call makes the session again.
-    EXPECT_EQ(call(*client, "size:6000", reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*client, "size:6000", reply), oxstatus::kFrameTooLarge);
     EXPECT_EQ(call(*client, "small", reply), 0u);
     // A reply over the server's own limit is not sent.
     ASSERT_EQ(client->bindToServer(), 0u);
-    EXPECT_EQ(call(*client, "size:9000", reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*client, "size:9000", reply), oxstatus::kFrameTooLarge);
     EXPECT_EQ(call(*client, "small", reply), 0u);
 
     // A request over the server's limit, many TLS records long: the server answers from the
     // header and closes, and the answer still reaches the client that is busy sending the rest.
     auto bigSender = makeClient(clientEnv(), server.port());
     ASSERT_EQ(bigSender->bindToServer(), 0u);
-    EXPECT_EQ(call(*bigSender, std::string(200000, 'q'), reply), oxmts::kFrameTooLarge);
+    EXPECT_EQ(call(*bigSender, std::string(200000, 'q'), reply), oxstatus::kFrameTooLarge);
     std::this_thread::sleep_for(100ms);  // the server's close arrives
     EXPECT_EQ(call(*bigSender, "small", reply), 0u);  // on a new connection
 }
@@ -146,8 +146,8 @@ TEST(TransportFailures, AnnouncedLengthOverTheLimitIsRefusedBeforeTheBody) {
     EXPECT_EQ(answer.type, static_cast<std::uint8_t>(oxmts::FrameType::BindReply));
     oxmts::StatusReply status;
     ASSERT_EQ(oxmts::decodeStatus(oxmts::FrameType::BindReply, answer.body, status), 0u);
-    EXPECT_EQ(status.status, oxmts::kFrameTooLarge);
-    EXPECT_EQ(oxmts::readFrame(channel, 1024, answer), oxmts::kClosed);
+    EXPECT_EQ(status.status, oxstatus::kFrameTooLarge);
+    EXPECT_EQ(oxmts::readFrame(channel, 1024, answer), oxstatus::kClosed);
     EXPECT_FALSE(server.log.has("bind alice@Default method 2"));
 }
 
@@ -256,7 +256,7 @@ TEST(TransportFailures, ACommandLostAfterSendingIsNotSentAgain) {
     auto client = makeClient(clientEnv(), port);
     ASSERT_EQ(client->bindToServer(), 0u);
     std::string reply;
-    EXPECT_EQ(call(*client, "transfer", reply), oxmts::kOutcomeUnknown);
+    EXPECT_EQ(call(*client, "transfer", reply), oxstatus::kOutcomeUnknown);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(calls.load(), 1);
     ::shutdown(listener, SHUT_RDWR);
@@ -399,7 +399,7 @@ TEST(TransportFailures, DeadlinesAndLimitsCutWhatDoesNotProgress) {
     oxmts::TlsChannel unbound(fd, ctx.get(), 4000);
     ASSERT_EQ(unbound.connect("127.0.0.1"), 0u);
     oxmts::Frame frame;
-    EXPECT_EQ(oxmts::readFrame(unbound, 1024, frame), oxmts::kClosed);  // after handshake + bind deadlines
+    EXPECT_EQ(oxmts::readFrame(unbound, 1024, frame), oxstatus::kClosed);  // after handshake + bind deadlines
 
     Raw a(server.port()), b(server.port()), c(server.port()), d(server.port());
     EXPECT_TRUE(d.closedWithin(1000));

@@ -1,7 +1,6 @@
-#include "runtime/ikm/status.h"
-#include "runtime/mts/status.h"
 #include "runtime/mts/tls_channel.h"
 #include "runtime/mts/tls_context.h"
+#include "runtime/svc/statuses.h"
 #include "unit/mts/transport_support.h"
 
 #include <sys/socket.h>
@@ -9,6 +8,7 @@
 namespace {
 
 using namespace transport_test;
+using namespace oxstatus;
 
 TEST(Transport, BindCallAndUnbind) {
     RunningServer server;
@@ -19,7 +19,7 @@ TEST(Transport, BindCallAndUnbind) {
     EXPECT_EQ(client->getServerPort(), server.port());
 
     std::string reply;
-    EXPECT_EQ(call(*client, "early", reply), oxmts::kNotBound);  // nothing connected yet
+    EXPECT_EQ(call(*client, "early", reply), kNotBound);  // nothing connected yet
     ASSERT_EQ(client->bindToServer(), 0u);
     EXPECT_TRUE(server.log.has("peer CN=sec_master"));
     EXPECT_TRUE(server.log.has("bind alice@Default method 2"));
@@ -36,11 +36,11 @@ TEST(Transport, BindCallAndUnbind) {
     ASSERT_EQ(client->callAsCred(&cred, request, out), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getBuffer()), out.getLength()), "as delegated-credential: cmd");
     azn_buffer_desc none{0, nullptr};
-    EXPECT_EQ(client->callAsCred(&none, request, out), oxmts::kInvalidArgument);
+    EXPECT_EQ(client->callAsCred(&none, request, out), kInvalidArgument);
 
     EXPECT_EQ(client->unbind(), 0u);
     EXPECT_TRUE(server.log.has("unbind"));
-    EXPECT_EQ(call(*client, "after", reply), oxmts::kNotBound);
+    EXPECT_EQ(call(*client, "after", reply), kNotBound);
     EXPECT_EQ(client->unbind(), 0u);  // nothing left to end
     EXPECT_EQ(client->bindToServer(), 0u);  // and a new bind connects again
 }
@@ -52,14 +52,14 @@ TEST(Transport, RefusedBindLeavesTheConnectionUnbound) {
     auto client = makeClient(clientEnv(), server.port(), wrong);
     EXPECT_EQ(client->bindToServer(), kBindRefused);
     std::string reply;
-    EXPECT_EQ(call(*client, "hello", reply), oxmts::kNotBound);  // the server's answer
+    EXPECT_EQ(call(*client, "hello", reply), kNotBound);  // the server's answer
     EXPECT_FALSE(server.log.has("call"));
 
     client->setAuthnInfo(&alice());
     EXPECT_EQ(client->bindToServer(), 0u);
     EXPECT_EQ(call(*client, "hello", reply), 0u);
     client->setAuthnInfo(nullptr);
-    EXPECT_EQ(client->bindToServer(), oxmts::kInvalidArgument);
+    EXPECT_EQ(client->bindToServer(), kInvalidArgument);
 }
 
 TEST(Transport, CertificatesAreCheckedOnBothSides) {
@@ -69,13 +69,13 @@ TEST(Transport, CertificatesAreCheckedOnBothSides) {
         const char* host;
         std::uint32_t status;
     } cases[] = {
-        {"client certificate from another CA", pki().server, pki().rogueClient, "127.0.0.1", oxmts::kHandshakeFailed},
-        {"server not trusted by the client", pki().server, pki().strangerClient, "127.0.0.1", oxmts::kHandshakeFailed},
+        {"client certificate from another CA", pki().server, pki().rogueClient, "127.0.0.1", kHandshakeFailed},
+        {"server not trusted by the client", pki().server, pki().strangerClient, "127.0.0.1", kHandshakeFailed},
         {"server certificate for another address", pki().misnamedServer, pki().client, "127.0.0.1",
-         oxmts::kNameMismatch},
-        {"server certificate for another name", pki().misnamedServer, pki().client, "localhost", oxmts::kNameMismatch},
+         kNameMismatch},
+        {"server certificate for another name", pki().misnamedServer, pki().client, "localhost", kNameMismatch},
         {"client without a key database", pki().server, pki().dir.file("absent.kdb"), "127.0.0.1",
-         oxikm::kStashInvalid},
+         kStashInvalid},
         {"matching name", pki().server, pki().client, "localhost", 0},
         {"matching IPv4 address", pki().server, pki().client, "127.0.0.1", 0},
     };
@@ -118,8 +118,8 @@ TEST(Transport, StartNeedsUsableKeysAndAFreePort) {
         std::string kdb;
         std::uint32_t status;
     } cases[] = {
-        {"no key database", pki().dir.file("absent.kdb"), oxikm::kStashInvalid},
-        {"no CA certificate", pki().noCaServer, oxikm::kKeyDbIncomplete},
+        {"no key database", pki().dir.file("absent.kdb"), kStashInvalid},
+        {"no CA certificate", pki().noCaServer, kKeyDbIncomplete},
     };
     for (const Case& c : cases) {
         RunningServer server(serverConfig(c.kdb));
@@ -130,7 +130,7 @@ TEST(Transport, StartNeedsUsableKeysAndAFreePort) {
     MTSServerConfig config = serverConfig();
     config.port = first.port();
     RunningServer second(config);
-    EXPECT_EQ(second.start(), oxmts::kCannotListen);
+    EXPECT_EQ(second.start(), kCannotListen);
 }
 
 TEST(Transport, HandlerFailureIsAnsweredAndTheSessionGoesOn) {
@@ -139,7 +139,7 @@ TEST(Transport, HandlerFailureIsAnsweredAndTheSessionGoesOn) {
     auto client = makeClient(clientEnv(), server.port());
     ASSERT_EQ(client->bindToServer(), 0u);
     std::string reply;
-    EXPECT_EQ(call(*client, "boom", reply), oxmts::kProtocolError);
+    EXPECT_EQ(call(*client, "boom", reply), kProtocolError);
     EXPECT_EQ(call(*client, "still there", reply), 0u);
     EXPECT_EQ(reply, "echo:still there");
 }

@@ -3,6 +3,7 @@
 #include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
+#include "runtime/svc/statuses.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+using namespace oxstatus;
 using Bytes = std::vector<std::uint8_t>;
 
 RVObject nestedObjects(int levels) {
@@ -173,12 +175,12 @@ TEST(Codec, ReplyKeepsMessagesAndOkFlagAsSent) {
 
 TEST(Codec, EncoderRefusesWhatDecoderWould) {
     Bytes out{1, 2, 3};
-    EXPECT_EQ(names_codec::encodeObject(nestedObjects(names_codec::kMaxDepth + 1), out), wire::kTooDeep);
+    EXPECT_EQ(names_codec::encodeObject(nestedObjects(names_codec::kMaxDepth + 1), out), kDecodeTooDeep);
     EXPECT_TRUE(out.empty());
 
     RVObject big;
     big.addStringValue("blob", std::string(names_codec::kMaxMessageBytes, 'x').c_str());
-    EXPECT_EQ(names_codec::encodeCommand(1, big, out), wire::kTooLarge);
+    EXPECT_EQ(names_codec::encodeCommand(1, big, out), kDecodeTooLarge);
     EXPECT_TRUE(out.empty());
 }
 
@@ -258,31 +260,31 @@ TEST(Codec, BrokenCommandsGiveTheirStatus) {
     trailing.push_back(0);
 
     const std::vector<BadCase> cases = {
-        {"empty buffer", {}, wire::kTruncated},
-        {"header cut short", Bytes(good.begin(), good.begin() + 11), wire::kTruncated},
-        {"unknown magic", message("XXXX", body([](wire::Writer& w) { w.u32(1); chain(w, 1); })), wire::kBadVersion},
-        {"a reply is not a command", message("OXNR", {}), wire::kBadVersion},
-        {"version 2", message("OXNC", body([](wire::Writer& w) { w.u32(1); chain(w, 1); }), 2), wire::kBadVersion},
+        {"empty buffer", {}, kDecodeTruncated},
+        {"header cut short", Bytes(good.begin(), good.begin() + 11), kDecodeTruncated},
+        {"unknown magic", message("XXXX", body([](wire::Writer& w) { w.u32(1); chain(w, 1); })), kDecodeBadVersion},
+        {"a reply is not a command", message("OXNR", {}), kDecodeBadVersion},
+        {"version 2", message("OXNC", body([](wire::Writer& w) { w.u32(1); chain(w, 1); }), 2), kDecodeBadVersion},
         {"reserved flags set", message("OXNC", body([](wire::Writer& w) { w.u32(1); chain(w, 1); }), 1, 1),
-         wire::kInvalid},
-        {"body length over the limit", message("OXNC", {}, 1, 0, 0x7FFFFFFF), wire::kTooLarge},
-        {"body length past the buffer", message("OXNC", {0, 0, 0, 0}, 1, 0, 100), wire::kTruncated},
-        {"byte after the message", trailing, wire::kInvalid},
+         kDecodeInvalid},
+        {"body length over the limit", message("OXNC", {}, 1, 0, 0x7FFFFFFF), kDecodeTooLarge},
+        {"body length past the buffer", message("OXNC", {0, 0, 0, 0}, 1, 0, 100), kDecodeTruncated},
+        {"byte after the message", trailing, kDecodeInvalid},
         {"bytes after the record inside the body",
-         message("OXNC", body([](wire::Writer& w) { w.u32(1); chain(w, 1); w.u8(0); })), wire::kInvalid},
+         message("OXNC", body([](wire::Writer& w) { w.u32(1); chain(w, 1); w.u8(0); })), kDecodeInvalid},
         {"forged attribute count",
-         message("OXNC", body([](wire::Writer& w) { w.u32(1); w.u32(0xFFFFFFFFu); w.u32(0); })), wire::kTruncated},
+         message("OXNC", body([](wire::Writer& w) { w.u32(1); w.u32(0xFFFFFFFFu); w.u32(0); })), kDecodeTruncated},
         {"forged name length",
          message("OXNC", body([](wire::Writer& w) { w.u32(1); w.u32(1); w.u32(0xFFFFFFF0u); w.u64(0); })),
-         wire::kTruncated},
-        {"forged value count", message("OXNC", commandWithAttr("a", 1, 0x40000000u, noValues)), wire::kTruncated},
+         kDecodeTruncated},
+        {"forged value count", message("OXNC", commandWithAttr("a", 1, 0x40000000u, noValues)), kDecodeTruncated},
         {"forged scope count",
-         message("OXNC", body([](wire::Writer& w) { w.u32(1); w.u32(0); w.u32(0x10000000u); })), wire::kTruncated},
+         message("OXNC", body([](wire::Writer& w) { w.u32(1); w.u32(0); w.u32(0x10000000u); })), kDecodeTruncated},
         {"forged attribute-list entry count",
-         message("OXNC", commandWithAttr("l", 5, 1, [](wire::Writer& w) { w.u32(0x20000000u); })), wire::kTruncated},
-        {"unknown kind", message("OXNC", commandWithAttr("a", 6, 0, noValues)), wire::kInvalid},
-        {"kind 0", message("OXNC", commandWithAttr("a", 0, 0, noValues)), wire::kInvalid},
-        {"boolean 2", message("OXNC", commandWithAttr("b", 3, 1, [](wire::Writer& w) { w.u8(2); })), wire::kInvalid},
+         message("OXNC", commandWithAttr("l", 5, 1, [](wire::Writer& w) { w.u32(0x20000000u); })), kDecodeTruncated},
+        {"unknown kind", message("OXNC", commandWithAttr("a", 6, 0, noValues)), kDecodeInvalid},
+        {"kind 0", message("OXNC", commandWithAttr("a", 0, 0, noValues)), kDecodeInvalid},
+        {"boolean 2", message("OXNC", commandWithAttr("b", 3, 1, [](wire::Writer& w) { w.u8(2); })), kDecodeInvalid},
         {"unknown attribute-list value type",
          message("OXNC", commandWithAttr("l", 5, 1, [](wire::Writer& w) {
                      w.u32(1);
@@ -291,7 +293,7 @@ TEST(Codec, BrokenCommandsGiveTheirStatus) {
                      w.u8(1);
                      w.text("x");
                  })),
-         wire::kInvalid},
+         kDecodeInvalid},
         {"the same attribute twice",
          message("OXNC", body([](wire::Writer& w) {
                      w.u32(1);
@@ -303,7 +305,7 @@ TEST(Codec, BrokenCommandsGiveTheirStatus) {
                      }
                      w.u32(0);
                  })),
-         wire::kInvalid},
+         kDecodeInvalid},
         {"the same scope twice",
          message("OXNC", body([](wire::Writer& w) {
                      w.u32(1);
@@ -314,7 +316,7 @@ TEST(Codec, BrokenCommandsGiveTheirStatus) {
                          w.u32(0);
                      }
                  })),
-         wire::kInvalid},
+         kDecodeInvalid},
         {"the same attribute-list entry twice",
          message("OXNC", commandWithAttr("l", 5, 1, [](wire::Writer& w) {
                      w.u32(2);
@@ -323,10 +325,10 @@ TEST(Codec, BrokenCommandsGiveTheirStatus) {
                          w.u32(0);
                      }
                  })),
-         wire::kInvalid},
+         kDecodeInvalid},
         {"records nested one past the limit",
          message("OXNC", body([](wire::Writer& w) { w.u32(1); chain(w, names_codec::kMaxDepth + 1); })),
-         wire::kTooDeep},
+         kDecodeTooDeep},
     };
 
     for (const BadCase& c : cases) {
@@ -359,7 +361,7 @@ TEST(Codec, NulInNameIsInvalid) {
     NamesCmd cmd;
     std::uint32_t status;
     EXPECT_FALSE(cmd.decode(message("OXNC", b), status));
-    EXPECT_EQ(status, wire::kInvalid);
+    EXPECT_EQ(status, kDecodeInvalid);
 }
 
 TEST(Codec, EveryPrefixOfAValidMessageIsTruncatedOrInvalid) {
@@ -370,7 +372,7 @@ TEST(Codec, EveryPrefixOfAValidMessageIsTruncatedOrInvalid) {
         RVObject payload;
         std::uint32_t status = names_codec::decodeCommand(cut.data(), cut.size(), code, payload);
         // With the header intact the body length no longer matches: truncated.
-        EXPECT_EQ(status, wire::kTruncated) << "prefix of " << n << " bytes";
+        EXPECT_EQ(status, kDecodeTruncated) << "prefix of " << n << " bytes";
     }
 }
 
@@ -384,8 +386,8 @@ TEST(Codec, BrokenRepliesGiveTheirStatus) {
     };
     const auto emptyRecord = [](wire::Writer& w) { chain(w, 1); };
     const std::vector<BadCase> cases = {
-        {"ok flag 2", reply(2, 0, emptyRecord), wire::kInvalid},
-        {"forged message count", reply(1, 0x7FFFFFFFu, emptyRecord), wire::kTruncated},
+        {"ok flag 2", reply(2, 0, emptyRecord), kDecodeInvalid},
+        {"forged message count", reply(1, 0x7FFFFFFFu, emptyRecord), kDecodeTruncated},
         {"message text past the end", reply(0, 1,
                                             [](wire::Writer& w) {
                                                 w.u32(5);
@@ -393,8 +395,8 @@ TEST(Codec, BrokenRepliesGiveTheirStatus) {
                                                 w.u32(1000);
                                                 w.u64(0);
                                             }),
-         wire::kTruncated},
-        {"a command is not a reply", validCommand(), wire::kBadVersion},
+         kDecodeTruncated},
+        {"a command is not a reply", validCommand(), kDecodeBadVersion},
     };
     for (const BadCase& c : cases) {
         NamesResponse rsp;
@@ -409,8 +411,8 @@ TEST(Codec, BrokenRepliesGiveTheirStatus) {
 TEST(Codec, MessageOverTheSizeLimitIsRefusedBeforeReading) {
     Bytes huge(names_codec::kMaxMessageBytes + 1, 0);
     RVObject out;
-    EXPECT_EQ(names_codec::decodeObject(huge.data(), huge.size(), out), wire::kTooLarge);
-    EXPECT_EQ(names_codec::decodeObject(nullptr, 5, out), wire::kInvalid);
+    EXPECT_EQ(names_codec::decodeObject(huge.data(), huge.size(), out), kDecodeTooLarge);
+    EXPECT_EQ(names_codec::decodeObject(nullptr, 5, out), kDecodeInvalid);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <set>
-#include <sstream>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -15,25 +15,34 @@ TEST(Catalog, IsSortedUniqueAndDocumented) {
     std::size_t n = 0;
     const ox_catalog_entry* all = ox_catalog_entries(&n);
     ASSERT_GT(n, 0u);
-    std::set<std::uint32_t> codes;
+    std::map<std::uint32_t, std::string> catalogue;
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) {
             EXPECT_LT(all[i - 1].code, all[i].code) << std::hex << all[i].code;
         }
         EXPECT_NE(ox_format_conversions(all[i].text), "?") << std::hex << all[i].code;
-        codes.insert(all[i].code);
+        catalogue[all[i].code] = all[i].text;
     }
-    // docs/status-codes.md lists exactly the catalogue's codes.
+    // docs/status-codes.md lists exactly the catalogue's codes, each with the catalogue's text:
+    // "| 0x<code> | <R or blank> | <text> | <where> |".
     std::ifstream doc(std::string(OXADMIN_TEST_DATA) + "/../../docs/status-codes.md");
     ASSERT_TRUE(doc.good());
-    std::stringstream ss;
-    ss << doc.rdbuf();
-    std::string text = ss.str();
-    std::set<std::uint32_t> documented;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("| 0x", 0) == 0) documented.insert(static_cast<std::uint32_t>(std::stoul(line.substr(4, 8), nullptr, 16)));
-    EXPECT_EQ(documented, codes);
+    std::map<std::uint32_t, std::string> documented;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.rfind("| 0x", 0) != 0) continue;
+        const std::size_t textAt = line.find(" | ", line.find(" | ") + 3) + 3;
+        const std::string text = line.substr(textAt, line.find(" | ", textAt) - textAt);
+        documented[static_cast<std::uint32_t>(std::stoul(line.substr(4, 8), nullptr, 16))] = text;
+    }
+    for (const auto& [code, text] : catalogue) {
+        const auto it = documented.find(code);
+        if (it == documented.end())
+            ADD_FAILURE() << std::hex << code << " is not in docs/status-codes.md";
+        else
+            EXPECT_EQ(it->second, text) << std::hex << code;
+    }
+    for (const auto& entry : documented)
+        EXPECT_TRUE(catalogue.count(entry.first)) << std::hex << entry.first << " is documented but not catalogued";
 }
 
 TEST(Catalog, UnknownCodeShowsTheCode) {
