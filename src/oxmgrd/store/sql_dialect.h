@@ -43,6 +43,14 @@ concept SqlDialect = requires(typename D::Db& db, typename D::Statement& q) {
     D::kUserGroupsOrder.c_str();
     // Binds "no limit" to a LIMIT parameter.
     D::bindNoLimit(q, 1);
+
+    // For the migrations (migrations.h): the type of an integer column, a query that returns a row
+    // when the ledger schema_migrations exists, a transaction (Db&, write) rolled back unless
+    // committed, and what makes servers sharing the store migrate one at a time.
+    D::kInteger.c_str();
+    D::kLedgerExists.c_str();
+    typename D::Transaction;
+    D::lockMigrations(db);
 };
 
 template <class D, class T>

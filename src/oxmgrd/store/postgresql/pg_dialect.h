@@ -6,9 +6,14 @@
 
 namespace oxmgrd::postgresql {
 
+// Any fixed number: the lock under which servers sharing the database create schemas and migrate
+// one at a time.
+inline constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7165245901)";
+
 struct PgDialect {
     using Db = PgConnection;
     using Statement = PgStatement;
+    using Transaction = PgTransaction;
 
     // Names compare folded (ox_fold, A-Z alone, whatever the database's locale) and sort by the
     // folded bytes. A user's groups have always sorted by the folded id in the database's own
@@ -42,6 +47,9 @@ struct PgDialect {
     // LIMIT NULL is no limit (a negative one is an error).
     static void bindNoLimit(Statement& q, int index) { q.bindNull(index); }
 
+    static constexpr sql::SqlText kInteger{"BIGINT"};
+    static constexpr sql::SqlText kLedgerExists{"SELECT 1 WHERE to_regclass('schema_migrations') IS NOT NULL"};
+    static void lockMigrations(Db& db) { db.run(kMigrationLock); }
 };
 
 static_assert(sql::SqlDialect<PgDialect>);

@@ -9,6 +9,7 @@ namespace oxmgrd::sqlite {
 struct SqliteDialect {
     using Db = Database;
     using Statement = sqlite::Statement;
+    using Transaction = sqlite::Transaction;
 
     // Name columns are COLLATE NOCASE: they compare and sort as names as they stand.
     static constexpr sql::SqlText kFold{""};
@@ -31,6 +32,11 @@ struct SqliteDialect {
 
     static void bindNoLimit(Statement& q, int index) { q.bind(index, std::int64_t{-1}); }
 
+    static constexpr sql::SqlText kInteger{"INTEGER"};
+    static constexpr sql::SqlText kLedgerExists{
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'"};
+    // The write transaction (BEGIN IMMEDIATE) is the lock already.
+    static void lockMigrations(Db&) {}
 };
 
 static_assert(sql::SqlDialect<SqliteDialect>);
