@@ -1,15 +1,14 @@
-// The authorization policy's statements and rows that both backends share, written once over either
-// backend's connection (sqlite::Database or PgConnection) and its statements: actions and rules
-// found by id, the protected-object tree, the policy read as a whole, and the reading of an ACL's
-// or a POP's rows once the backend has found it by its name (names compare by each backend's own
-// rule). Parameters are numbered $1, $2 (SQLite's layer rewrites them to ?1, ?2). Object names
-// compare and sort byte by byte on both (SQLite's BINARY, PostgreSQL's "C").
+// The authorization policy's records, written once over either backend's connection
+// (sqlite::Database or PgConnection) and its statements: ACLs with their entries and grants, POPs
+// with their networks, action groups and actions, and rules. Where names compare or sort, an
+// insert hands back its id or a writer locks what it read, through the backend's dialect D
+// (sql_dialect.h). Parameters are numbered $1, $2 (SQLite's layer rewrites them to ?1, ?2).
 #pragma once
 
 #include "oxmgrd/store/records.h"
 #include "oxmgrd/store/shared_sql.h"
+#include "oxmgrd/store/sql_dialect.h"
 #include "oxmgrd/store/store.h"
-#include "policy/object_names.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,27 +18,7 @@
 
 namespace oxmgrd::sql {
 
-// The object column that holds a policy of the kind.
-struct AttachSql {
-    const char* set;
-    const char* objects;
-    const char* name;  // the policy's name
-};
-
-inline const AttachSql& attachSql(PolicyKind kind) {
-    static constexpr AttachSql kAcl{"UPDATE objects SET acl_ref = $2 WHERE id = $1",
-                                    "SELECT name FROM objects WHERE acl_ref = $1 ORDER BY name",
-                                    "SELECT name FROM acls WHERE id = $1"};
-    static constexpr AttachSql kPop{"UPDATE objects SET pop_ref = $2 WHERE id = $1",
-                                    "SELECT name FROM objects WHERE pop_ref = $1 ORDER BY name",
-                                    "SELECT name FROM pops WHERE id = $1"};
-    static constexpr AttachSql kRule{"UPDATE objects SET rule_ref = $2 WHERE id = $1",
-                                     "SELECT name FROM objects WHERE rule_ref = $1 ORDER BY name",
-                                     "SELECT name FROM authz_rules WHERE id = $1"};
-    return kind == PolicyKind::Acl ? kAcl : kind == PolicyKind::Pop ? kPop : kRule;
-}
-
-// --- ACLs and POPs, from the row of their name's query ---
+// --- ACLs ---
 
 // q's row: id, name, description, revision.
 template <class Db, class Statement>
@@ -67,10 +46,77 @@ Acl aclFrom(Db& db, Statement& q) {
     return acl;
 }
 
+// nullopt when the name is taken.
+template <class D>
+std::optional<std::int64_t> addAcl(typename D::Db& db, const std::string& name) {
+    static constexpr auto kSql = "INSERT INTO acls (name) VALUES ($1)" + D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, name);
+    return D::insertUnlessTaken(insert);
+}
+
+template <class D>
+std::optional<Acl> findAcl(typename D::Db& db, const std::string& name) {
+    static constexpr auto kRead = "SELECT id, name, description, revision FROM acls WHERE " + nameIs<D>("name", "$1");
+    static constexpr auto kLock = kRead + D::kForUpdate;
+    auto q = db.prepare(D::lockRows(db) ? kLock.c_str() : kRead.c_str());
+    q.bind(1, name);
+    if (!q.step()) return std::nullopt;
+    return aclFrom(db, q);
+}
+
+template <class D>
+std::vector<std::string> listAcls(typename D::Db& db) {
+    static constexpr auto kSql = "SELECT name FROM acls ORDER BY " + sorted<D>("name");
+    auto q = db.prepare(kSql.c_str());
+    return column(q);
+}
+
+// A new revision, and the entries in place of the old ones (each entry's grants with it).
+template <class D>
+void replaceAcl(typename D::Db& db, std::int64_t id, const std::string& description,
+                const std::vector<AclEntry>& entries) {
+    static constexpr auto kEntry =
+        "INSERT INTO acl_entries (acl_ref, position, type, principal_ref, group_ref, permissions)"
+        " VALUES ($1, $2, $3, $4, $5, $6)" +
+        D::kReturningId;
+    static constexpr auto kGrant =
+        D::kInsertOrIgnore + "acl_grants (entry_ref, action_ref) VALUES ($1, $2)" + D::kOnConflictIgnore;
+    db.prepare("UPDATE acls SET description = $2, revision = revision + 1 WHERE id = $1")
+        .bind(1, id)
+        .bind(2, description)
+        .run();
+    // Grants go with their entries (ON DELETE CASCADE).
+    db.prepare("DELETE FROM acl_entries WHERE acl_ref = $1").bind(1, id).run();
+    auto insert = db.prepare(kEntry.c_str());
+    auto grant = db.prepare(kGrant.c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const AclEntry& e = entries[i];
+        insert.reset();
+        insert.bind(1, id).bind(2, static_cast<std::int64_t>(i)).bind(3, i64(e.type));
+        if (e.type == kEntryUser)
+            insert.bind(4, e.subjectRef);
+        else
+            insert.bindNull(4);
+        if (e.type == kEntryGroup)
+            insert.bind(5, e.subjectRef);
+        else
+            insert.bindNull(5);
+        insert.bind(6, e.permissions).run();
+        const std::int64_t entryRef = D::insertedId(db, insert);
+        for (std::int64_t action : e.grants) {
+            grant.reset();
+            grant.bind(1, entryRef).bind(2, action).run();
+        }
+    }
+}
+
 template <class Db>
 void deleteAcl(Db& db, std::int64_t id) {
     db.prepare("DELETE FROM acls WHERE id = $1").bind(1, id).run();
 }
+
+// --- protected object policies ---
 
 // q's row: id, name, description, warn_mode, audit_level, qop, day_access, start_access,
 // end_access, time_reference, any_other_level, revision.
@@ -93,6 +139,36 @@ Pop popFrom(Db& db, Statement& q) {
     networks.bind(1, pop.id);
     while (networks.step()) pop.networks.push_back({networks.text(0), networks.text(1), u32(networks, 2)});
     return pop;
+}
+
+// nullopt when the name is taken.
+template <class D>
+std::optional<std::int64_t> addPop(typename D::Db& db, const std::string& name) {
+    static constexpr auto kSql = "INSERT INTO pops (name) VALUES ($1)" + D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, name);
+    return D::insertUnlessTaken(insert);
+}
+
+// Locked by a writer, as findAcl's.
+template <class D>
+std::optional<Pop> findPop(typename D::Db& db, const std::string& name) {
+    static constexpr auto kRead =
+        "SELECT id, name, description, warn_mode, audit_level, qop, day_access, start_access, end_access,"
+        " time_reference, any_other_level, revision FROM pops WHERE " +
+        nameIs<D>("name", "$1");
+    static constexpr auto kLock = kRead + D::kForUpdate;
+    auto q = db.prepare(D::lockRows(db) ? kLock.c_str() : kRead.c_str());
+    q.bind(1, name);
+    if (!q.step()) return std::nullopt;
+    return popFrom(db, q);
+}
+
+template <class D>
+std::vector<std::string> listPops(typename D::Db& db) {
+    static constexpr auto kSql = "SELECT name FROM pops ORDER BY " + sorted<D>("name");
+    auto q = db.prepare(kSql.c_str());
+    return column(q);
 }
 
 template <class Db>
@@ -128,7 +204,34 @@ void deletePop(Db& db, std::int64_t id) {
     db.prepare("DELETE FROM pops WHERE id = $1").bind(1, id).run();
 }
 
-// --- actions and rules, by id ---
+// --- actions ---
+
+template <class D>
+std::optional<std::int64_t> findActionGroup(typename D::Db& db, const std::string& name) {
+    static constexpr auto kSql = "SELECT id FROM action_groups WHERE " + nameIs<D>("name", "$1");
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, name);
+    return firstId(q);
+}
+
+// nullopt when the name is taken.
+template <class D>
+std::optional<std::int64_t> addActionGroup(typename D::Db& db, const std::string& name) {
+    static constexpr auto kSql = "INSERT INTO action_groups (name) VALUES ($1)" + D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, name);
+    return D::insertUnlessTaken(insert);
+}
+
+// nullopt when the group has the letter already.
+template <class D>
+std::optional<std::int64_t> addAction(typename D::Db& db, std::int64_t groupRef, const Action& action) {
+    static constexpr auto kSql =
+        "INSERT INTO actions (group_ref, letter, description, type) VALUES ($1, $2, $3, $4)" + D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, groupRef).bind(2, action.letter).bind(3, action.description).bind(4, action.type);
+    return D::insertUnlessTaken(insert);
+}
 
 template <class Db>
 void deleteActionGroup(Db& db, std::int64_t id) {
@@ -176,6 +279,35 @@ bool isActionGroupGranted(Db& db, std::int64_t groupRef) {
                      groupRef);
 }
 
+// --- rules ---
+
+// nullopt when the name is taken.
+template <class D>
+std::optional<std::int64_t> addRule(typename D::Db& db, const AuthzRule& rule) {
+    static constexpr auto kSql =
+        "INSERT INTO authz_rules (name, description, text, reason) VALUES ($1, $2, $3, $4)" + D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, rule.name).bind(2, rule.description).bind(3, rule.text).bind(4, rule.reason);
+    return D::insertUnlessTaken(insert);
+}
+
+template <class D>
+std::optional<AuthzRule> findRule(typename D::Db& db, const std::string& name) {
+    static constexpr auto kSql =
+        "SELECT id, name, description, text, reason FROM authz_rules WHERE " + nameIs<D>("name", "$1");
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, name);
+    if (!q.step()) return std::nullopt;
+    return AuthzRule{q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)};
+}
+
+template <class D>
+std::vector<std::string> listRules(typename D::Db& db) {
+    static constexpr auto kSql = "SELECT name FROM authz_rules ORDER BY " + sorted<D>("name");
+    auto q = db.prepare(kSql.c_str());
+    return column(q);
+}
+
 template <class Db>
 void setRuleField(Db& db, std::int64_t id, Store::RuleField field, const std::string& value) {
     using Field = Store::RuleField;
@@ -188,201 +320,6 @@ void setRuleField(Db& db, std::int64_t id, Store::RuleField field, const std::st
 template <class Db>
 void deleteRule(Db& db, std::int64_t id) {
     db.prepare("DELETE FROM authz_rules WHERE id = $1").bind(1, id).run();
-}
-
-// --- the protected-object tree ---
-
-template <class Db>
-std::optional<ProtectedObject> findObject(Db& db, const std::string& name) {
-    auto q = db.prepare(
-        "SELECT id, name, parent_ref, is_space, type, description, policy_attachable, acl_ref, pop_ref, rule_ref"
-        " FROM objects WHERE name = $1");
-    q.bind(1, name);
-    if (!q.step()) return std::nullopt;
-    auto ref = [&q](int col) { return q.isNull(col) ? std::nullopt : std::optional<std::int64_t>(q.integer(col)); };
-    ProtectedObject o;
-    o.id = q.integer(0);
-    o.name = q.text(1);
-    o.parentRef = ref(2);
-    o.isSpace = q.integer(3) != 0;
-    o.type = u32(q, 4);
-    o.description = q.text(5);
-    o.policyAttachable = q.integer(6) != 0;
-    o.aclRef = ref(7);
-    o.popRef = ref(8);
-    o.ruleRef = ref(9);
-    return o;
-}
-
-template <class Db>
-void attachPolicy(Db& db, std::int64_t objectRef, PolicyKind kind, std::optional<std::int64_t> policyRef) {
-    auto update = db.prepare(attachSql(kind).set);
-    update.bind(1, objectRef);
-    if (policyRef)
-        update.bind(2, *policyRef);
-    else
-        update.bindNull(2);
-    update.run();
-}
-
-template <class Db>
-std::vector<std::string> objectsWith(Db& db, PolicyKind kind, std::int64_t policyRef) {
-    auto q = db.prepare(attachSql(kind).objects);
-    q.bind(1, policyRef);
-    return column(q);
-}
-
-template <class Db>
-std::string policyName(Db& db, PolicyKind kind, std::int64_t policyRef) {
-    auto q = db.prepare(attachSql(kind).name);
-    q.bind(1, policyRef);
-    return q.step() ? q.text(0) : std::string();
-}
-
-template <class Db>
-std::vector<std::string> childObjects(Db& db, std::int64_t objectRef) {
-    auto q = db.prepare("SELECT name FROM objects WHERE parent_ref = $1 ORDER BY name");
-    q.bind(1, objectRef);
-    return column(q);
-}
-
-template <class Db>
-bool hasChildObjects(Db& db, std::int64_t objectRef) {
-    return anyRowFor(db, "SELECT 1 FROM objects WHERE parent_ref = $1 LIMIT 1", objectRef);
-}
-
-template <class Db>
-std::vector<std::string> listObjectSpaces(Db& db) {
-    auto q = db.prepare("SELECT name FROM objects WHERE is_space = 1 ORDER BY name");
-    return column(q);
-}
-
-template <class Db>
-void updateObject(Db& db, const ProtectedObject& object) {
-    db.prepare("UPDATE objects SET description = $2, type = $3, policy_attachable = $4 WHERE id = $1")
-        .bind(1, object.id)
-        .bind(2, object.description)
-        .bind(3, i64(object.type))
-        .bind(4, static_cast<std::int64_t>(object.policyAttachable))
-        .run();
-}
-
-// Names are rewritten in C++ rather than with substr(), which counts characters, not bytes.
-template <class Db>
-void moveObject(Db& db, std::int64_t objectRef, const std::string& oldName, const std::string& newName,
-                std::int64_t newParentRef) {
-    const oxpolicy::NameRange below = oxpolicy::namesBelow(oldName);
-    auto q = db.prepare("SELECT id, name FROM objects WHERE name > $1 AND name < $2");
-    q.bind(1, below.low).bind(2, below.high);
-    std::vector<std::pair<std::int64_t, std::string>> moved;
-    while (q.step()) moved.emplace_back(q.integer(0), newName + q.text(1).substr(oldName.size()));
-    db.prepare("UPDATE objects SET name = $2, parent_ref = $3 WHERE id = $1")
-        .bind(1, objectRef)
-        .bind(2, newName)
-        .bind(3, newParentRef)
-        .run();
-    auto rename = db.prepare("UPDATE objects SET name = $2 WHERE id = $1");
-    for (const auto& [id, name] : moved) {
-        rename.reset();
-        rename.bind(1, id).bind(2, name).run();
-    }
-}
-
-template <class Db>
-bool objectOrBelowExists(Db& db, const std::string& name) {
-    const oxpolicy::NameRange below = oxpolicy::namesBelow(name);
-    auto q = db.prepare("SELECT 1 FROM objects WHERE name = $1 OR (name > $2 AND name < $3) LIMIT 1");
-    q.bind(1, name).bind(2, below.low).bind(3, below.high);
-    return q.step();
-}
-
-// Deepest first: parent_ref restricts row by row, and a child's name sorts after its parent's.
-template <class Db>
-std::size_t deleteObjectTree(Db& db, const std::string& name) {
-    const oxpolicy::NameRange below = oxpolicy::namesBelow(name);
-    auto q = db.prepare("SELECT id FROM objects WHERE name = $1 OR (name > $2 AND name < $3) ORDER BY name DESC");
-    q.bind(1, name).bind(2, below.low).bind(3, below.high);
-    std::vector<std::int64_t> ids;
-    while (q.step()) ids.push_back(q.integer(0));
-    auto remove = db.prepare("DELETE FROM objects WHERE id = $1");
-    for (std::int64_t id : ids) {
-        remove.reset();
-        remove.bind(1, id).run();
-    }
-    return ids.size();
-}
-
-template <class Db>
-std::int64_t policyGeneration(Db& db) {
-    auto q = db.prepare("SELECT value FROM policy_generation WHERE id = 1");
-    return q.step() ? q.integer(0) : 0;
-}
-
-// Everything the decision engine needs, in one read transaction. findPop(name) reads a POP whole
-// (the backend's own, which may lock what it reads).
-template <class Db, class FindPop>
-PolicyRows loadPolicy(Db& db, FindPop findPop) {
-    PolicyRows rows;
-    rows.generation = policyGeneration(db);
-    {
-        auto q = db.prepare(
-            "SELECT name, COALESCE(acl_ref, 0), COALESCE(pop_ref, 0), COALESCE(rule_ref, 0)"
-            " FROM objects ORDER BY name");
-        while (q.step()) rows.objects.push_back({q.text(0), q.integer(1), q.integer(2), q.integer(3)});
-    }
-    {
-        auto q = db.prepare("SELECT id, name FROM acls ORDER BY id");
-        while (q.step()) rows.acls.push_back({q.integer(0), q.text(1)});
-    }
-    {
-        // Grants follow their entry (LEFT JOIN keeps entries that grant nothing).
-        auto q = db.prepare(
-            "SELECT e.id, e.acl_ref, e.type, COALESCE(e.principal_ref, e.group_ref, 0), g.action_ref"
-            " FROM acl_entries e LEFT JOIN acl_grants g ON g.entry_ref = e.id ORDER BY e.acl_ref, e.position");
-        std::int64_t current = -1;
-        while (q.step()) {
-            if (q.integer(0) != current) {
-                current = q.integer(0);
-                rows.entries.push_back({q.integer(1), u32(q, 2), q.integer(3), {}});
-            }
-            if (!q.isNull(4)) rows.entries.back().grants.push_back(q.integer(4));
-        }
-    }
-    {
-        auto q = db.prepare("SELECT id, name FROM action_groups ORDER BY id");
-        while (q.step()) rows.actionGroups.push_back({q.integer(0), q.text(1)});
-    }
-    {
-        auto q = db.prepare("SELECT id, group_ref, letter FROM actions ORDER BY id");
-        while (q.step()) {
-            const std::string letter = q.text(2);
-            rows.actions.push_back({q.integer(0), q.integer(1), letter.size() == 1 ? letter[0] : '\0'});
-        }
-    }
-    {
-        auto q = db.prepare("SELECT name FROM pops ORDER BY id");
-        for (const std::string& name : column(q))
-            if (std::optional<Pop> pop = findPop(name)) rows.pops.push_back(std::move(*pop));
-    }
-    {
-        auto q = db.prepare("SELECT id, name, description, text, reason FROM authz_rules ORDER BY id");
-        while (q.step()) rows.rules.push_back({q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)});
-    }
-    {
-        auto q = db.prepare("SELECT id, login_id FROM principals WHERE is_user = 1");
-        while (q.step()) rows.users.push_back({q.integer(0), q.text(1)});
-    }
-    {
-        auto q = db.prepare("SELECT id, group_id FROM groups WHERE is_group = 1");
-        while (q.step()) rows.groups.push_back({q.integer(0), q.text(1)});
-    }
-    {
-        auto q = db.prepare(
-            "SELECT m.principal_ref, m.group_ref FROM memberships m JOIN groups g ON g.id = m.group_ref"
-            " WHERE g.is_group = 1 ORDER BY m.principal_ref");
-        while (q.step()) rows.memberships.emplace_back(q.integer(0), q.integer(1));
-    }
-    return rows;
 }
 
 }  // namespace oxmgrd::sql

@@ -1,15 +1,18 @@
-// The directory's statements that both backends run alike (rows found by id, so no name
-// comparison, whose rule is each backend's own), written once over either backend's connection
-// (sqlite::Database or PgConnection) and its statements. Parameters are numbered $1, $2 (SQLite's
-// layer rewrites them to ?1, ?2).
+// The directory's statements (users, groups, memberships, settings, per-user policy), written
+// once over either backend's connection (sqlite::Database or PgConnection) and its statements;
+// where names compare or sort, or an insert hands back its id, through the backend's dialect D
+// (sql_dialect.h). Parameters are numbered $1, $2 (SQLite's layer rewrites them to ?1, ?2).
 #pragma once
 
 #include "oxmgrd/store/records.h"
 #include "oxmgrd/store/shared_sql.h"
+#include "oxmgrd/store/sql_dialect.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace oxmgrd::sql {
 
@@ -51,6 +54,165 @@ std::optional<Group> groupFrom(Statement& q) {
     g.container = q.text(5);
     return g;
 }
+
+// --- users and groups by name ---
+
+// A listing of the names in column of table's rows whose flag is 1: those LIKE $1 ('\' escapes),
+// after $3 (none when empty), in order, $2 at most.
+template <class D, std::size_t C, std::size_t T, std::size_t F>
+constexpr auto listSql(const char (&column)[C], const char (&table)[T], const char (&flag)[F]) {
+    return "SELECT " + SqlText<C>(column) + " FROM " + table + " WHERE " + flag + " = 1 AND " + folded<D>(column) +
+           " LIKE " + folded<D>("$1") + " ESCAPE '\\' AND ($3 = '' OR " + sorted<D>(column) + " > " +
+           folded<D>("$3") + ") ORDER BY " + sorted<D>(column) + " LIMIT $2";
+}
+
+template <class D>
+std::optional<Principal> findPrincipal(typename D::Db& db, const std::string& loginId) {
+    static constexpr auto kSql = OX_PRINCIPAL_SELECT + nameIs<D>("login_id", "$1");
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, loginId);
+    return principalFrom(q);
+}
+
+template <class D>
+std::optional<Principal> findPrincipalByDn(typename D::Db& db, const std::string& dn) {
+    static constexpr auto kSql = OX_PRINCIPAL_SELECT + nameIs<D>("dn", "$1");
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, dn);
+    return principalFrom(q);
+}
+
+// nullopt when the login id or DN is taken.
+template <class D>
+std::optional<std::int64_t> addPrincipal(typename D::Db& db, const NewPrincipal& p) {
+    static constexpr auto kSql =
+        "INSERT INTO principals (login_id, dn, cn, sn, description, password_hash, flags, created_at, updated_at,"
+        " password_changed_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8, $8)" +
+        D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, p.loginId).bind(2, p.dn).bind(3, p.cn).bind(4, p.sn).bind(5, p.description);
+    if (p.passwordHash.empty())
+        insert.bindNull(6);
+    else
+        insert.bind(6, p.passwordHash);
+    insert.bind(7, static_cast<std::int64_t>(p.flags)).bind(8, epochSeconds());
+    return D::insertUnlessTaken(insert);
+}
+
+template <class D>
+std::optional<std::int64_t> findUserRegistryEntry(typename D::Db& db, const std::string& dn) {
+    static constexpr auto kSql = "SELECT id FROM principals WHERE " + nameIs<D>("dn", "$1") + " AND is_user = 0";
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, dn);
+    return firstId(q);
+}
+
+template <class D>
+std::vector<std::string> listPrincipals(typename D::Db& db, const std::string& likePattern, ListBy by,
+                                        std::uint32_t limit, const std::string& after) {
+    static constexpr auto kById = listSql<D>("login_id", "principals", "is_user");
+    static constexpr auto kByDn = listSql<D>("dn", "principals", "is_user");
+    auto q = db.prepare(by == ListBy::Id ? kById.c_str() : kByDn.c_str());
+    q.bind(1, likePattern).bind(2, static_cast<std::int64_t>(limit)).bind(3, after);
+    return column(q);
+}
+
+template <class D>
+std::optional<std::int64_t> findGroup(typename D::Db& db, const std::string& groupId) {
+    static constexpr auto kSql = "SELECT id FROM groups WHERE " + nameIs<D>("group_id", "$1") + " AND is_group = 1";
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, groupId);
+    return firstId(q);
+}
+
+#define OX_GROUP_SELECT "SELECT id, group_id, dn, cn, description, container FROM groups WHERE "
+
+template <class D>
+std::optional<Group> findGroupRecord(typename D::Db& db, const std::string& groupId) {
+    static constexpr auto kSql = OX_GROUP_SELECT + nameIs<D>("group_id", "$1") + " AND is_group = 1";
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, groupId);
+    return groupFrom(q);
+}
+
+template <class D>
+std::optional<Group> findGroupByDn(typename D::Db& db, const std::string& dn) {
+    static constexpr auto kSql = OX_GROUP_SELECT + nameIs<D>("dn", "$1") + " AND is_group = 1";
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, dn);
+    return groupFrom(q);
+}
+
+#undef OX_GROUP_SELECT
+
+// nullopt when the group id or DN is taken.
+template <class D>
+std::optional<std::int64_t> addGroup(typename D::Db& db, const NewGroup& g) {
+    static constexpr auto kSql =
+        "INSERT INTO groups (group_id, dn, cn, description, container, created_at) VALUES ($1, $2, $3, $4, $5, $6)" +
+        D::kReturningId;
+    auto insert = db.prepare(kSql.c_str());
+    insert.bind(1, g.groupId).bind(2, g.dn).bind(3, g.cn).bind(4, g.description).bind(5, g.container);
+    insert.bind(6, epochSeconds());
+    return D::insertUnlessTaken(insert);
+}
+
+template <class D>
+std::optional<std::int64_t> findGroupRegistryEntry(typename D::Db& db, const std::string& dn) {
+    static constexpr auto kSql = "SELECT id FROM groups WHERE " + nameIs<D>("dn", "$1") + " AND is_group = 0";
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, dn);
+    return firstId(q);
+}
+
+template <class D>
+std::vector<std::string> listGroups(typename D::Db& db, const std::string& likePattern, ListBy by,
+                                    std::uint32_t limit, const std::string& after) {
+    static constexpr auto kById = listSql<D>("group_id", "groups", "is_group");
+    static constexpr auto kByDn = listSql<D>("dn", "groups", "is_group");
+    auto q = db.prepare(by == ListBy::Id ? kById.c_str() : kByDn.c_str());
+    q.bind(1, likePattern).bind(2, static_cast<std::int64_t>(limit)).bind(3, after);
+    return column(q);
+}
+
+// The group's users' login ids.
+template <class D>
+std::vector<std::string> membersOf(typename D::Db& db, std::int64_t groupRef) {
+    static constexpr auto kSql =
+        "SELECT p.login_id FROM memberships m JOIN principals p ON p.id = m.principal_ref"
+        " WHERE m.group_ref = $1 AND p.is_user = 1 ORDER BY " +
+        sorted<D>("p.login_id");
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, groupRef);
+    return column(q);
+}
+
+// One statement, run again for each group until one holds the user.
+template <class D>
+bool isMemberOfAny(typename D::Db& db, std::int64_t principalId, std::span<const char* const> groupIds) {
+    static constexpr auto kSql =
+        "SELECT 1 FROM memberships m JOIN groups g ON g.id = m.group_ref WHERE m.principal_ref = $1 AND " +
+        nameIs<D>("g.group_id", "$2") + " AND g.is_group = 1";
+    auto q = db.prepare(kSql.c_str());
+    for (const char* group : groupIds) {
+        q.reset();
+        if (q.bind(1, principalId).bind(2, group).step()) return true;
+    }
+    return false;
+}
+
+template <class D>
+std::vector<std::string> groupsOf(typename D::Db& db, std::int64_t principalId) {
+    static constexpr auto kSql =
+        "SELECT g.group_id FROM memberships m JOIN groups g ON g.id = m.group_ref"
+        " WHERE m.principal_ref = $1 AND g.is_group = 1 ORDER BY " +
+        D::kUserGroupsOrder;
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, principalId);
+    return column(q);
+}
+
+// --- users and groups by id ---
 
 template <class Db>
 std::optional<std::string> passwordHash(Db& db, std::int64_t principalId) {
@@ -231,18 +393,6 @@ void removeUserPolicy(Db& db, std::int64_t principalId, const std::string& name)
         .bind(1, principalId)
         .bind(2, name)
         .run();
-}
-
-// --- secure domains (the management store's table), by id ---
-
-template <class Db>
-void setDomainDescription(Db& db, std::int64_t id, const std::string& description) {
-    db.prepare("UPDATE domains SET description = $2 WHERE id = $1").bind(1, id).bind(2, description).run();
-}
-
-template <class Db>
-void deleteDomain(Db& db, std::int64_t id) {
-    db.prepare("DELETE FROM domains WHERE id = $1").bind(1, id).run();
 }
 
 }  // namespace oxmgrd::sql

@@ -1,8 +1,6 @@
-// Small helpers for the statements both store backends share (authz_sql.h, directory_sql.h),
-// generic over either backend's statement type, and the rows both read alike.
+// Small helpers for the statements both store backends share (the *_sql.h files), generic over
+// either backend's statement type.
 #pragma once
-
-#include "oxmgrd/store/records.h"
 
 #include <cstdint>
 #include <ctime>
@@ -50,25 +48,5 @@ bool anyRowFor(Db& db, const char* sql, std::int64_t id) {
 }
 
 inline std::int64_t epochSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-// Every row of q: id, at, user, address, command, object, ok, status, detail.
-template <class Statement>
-std::vector<AuditRecord> auditRecordsFrom(Statement& q) {
-    std::vector<AuditRecord> out;
-    while (q.step()) {
-        AuditRecord r;
-        r.id = q.integer(0);
-        r.at = q.integer(1);
-        r.user = q.text(2);
-        r.address = q.text(3);
-        r.command = q.text(4);
-        r.object = q.text(5);
-        r.ok = q.integer(6) != 0;
-        r.status = u32(q, 7);
-        r.detail = q.text(8);
-        out.push_back(std::move(r));
-    }
-    return out;
-}
 
 }  // namespace oxmgrd::sql

@@ -1,9 +1,9 @@
 // The policy store: the directory (users, groups, memberships), the domain's settings and its
 // authorization policy (ACLs, actions, protected object policies, rules, objects), its audit
-// trail, registered servers and single sign-on records. Store is what handlers see; a backend
-// (store/sqlite/, store/postgresql/) implements it. One Store is one connection: the server lends
-// them to sessions from a pool per domain (domain_stores.h), one for each command, which runs in a
-// transaction on it (Transaction below).
+// trail, registered servers and single sign-on records. Store is what handlers see; each backend
+// (store/sqlite/, store/postgresql/) implements it through SqlStore (sql_store.h) over its SQL
+// dialect. One Store is one connection: the server lends them to sessions from a pool per domain
+// (domain_stores.h), one for each command, which runs in a transaction on it (Transaction below).
 //
 // Every operation throws StoreError when the backend fails; the conditions a caller expects (a
 // name that is taken, a user that does not exist) are results, not exceptions.

@@ -8,7 +8,6 @@
 using namespace oxmgrd;
 using namespace oxstatus;
 using oxmgrd::sqlite::Database;
-using oxmgrd::sqlite::Migration;
 using oxmgrd::sqlite::SqliteStore;
 using oxmgrd::sqlite::Statement;
 using oxmgrd::sqlite::storeMigrations;

@@ -158,4 +158,23 @@ private:
     std::uint64_t totalChanges_ = 0, lastChanges_ = 0;
 };
 
+// begin(write) ... commit(); rolled back unless committed.
+class PgTransaction {
+public:
+    PgTransaction(PgConnection& db, bool write) : db_(db) { db_.begin(write); }
+    ~PgTransaction() {
+        if (open_) db_.rollback();
+    }
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+    void commit() {
+        db_.commit();
+        open_ = false;
+    }
+
+private:
+    PgConnection& db_;
+    bool open_ = true;
+};
+
 }  // namespace oxmgrd::postgresql

@@ -1,13 +1,12 @@
 // The store on PostgreSQL: one schema of a database per store, reached through libpq
-// (pg_connection.h), its schema in pg_schema.cpp. One PgStore is one connection; the statements
-// read like the SQLite store's, with names compared through ox_fold where SQLite's columns compare
-// without regard to case.
+// (pg_connection.h). One PgStore is one connection; its operations are SqlStore's over the
+// PostgreSQL dialect (pg_dialect.h).
 #pragma once
 
 #include "oxmgrd/store/postgresql/pg_connection.h"
+#include "oxmgrd/store/postgresql/pg_dialect.h"
 #include "oxmgrd/store/postgresql/pg_schema.h"
 #include "oxmgrd/store/sql_store.h"
-#include "oxmgrd/store/sso_store.h"
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/store/store_tables.h"
 
@@ -16,23 +15,11 @@
 
 namespace oxmgrd {
 // Made once, in pg_store.cpp.
-extern template class SqlStore<postgresql::PgConnection>;
-extern template class SqlSsoStore<postgresql::PgConnection>;
+extern template class SqlSsoStore<postgresql::PgDialect>;
+extern template class SqlStore<postgresql::PgDialect>;
 }  // namespace oxmgrd
 
 namespace oxmgrd::postgresql {
-
-class PgSsoStore final : public SqlSsoStore<PgConnection> {
-public:
-    explicit PgSsoStore(PgConnection& db) : SqlSsoStore(db) {}
-
-    std::optional<std::int64_t> addResource(SsoKind kind, const std::string& name,
-                                            const std::string& description) override;
-    std::optional<SsoResource> findResource(SsoKind kind, const std::string& name) override;
-    std::vector<std::string> listResources(SsoKind kind) override;
-    std::vector<std::string> membersOf(std::int64_t groupRef) override;
-    std::vector<SsoCredential> credentialsOf(std::int64_t principalRef) override;
-};
 
 class PgTables final : public StoreTables {
 public:
@@ -51,7 +38,7 @@ private:
     PgConnection& db_;
 };
 
-class PgStore final : public SqlStore<PgConnection> {
+class PgStore final : public SqlStore<PgDialect> {
 public:
     // Opens the store that is schema in the database at where (for Create, makes it: it must
     // not exist) and brings its schema up to date. Throws StoreError.
@@ -70,66 +57,13 @@ public:
     bool inTransaction() override;
     std::uint64_t changeCount() override;
 
-    std::optional<Principal> findPrincipal(const std::string& loginId) override;
-    std::optional<Principal> findPrincipalByDn(const std::string& dn) override;
-    std::optional<std::int64_t> addPrincipal(const NewPrincipal& p) override;
-    std::optional<std::int64_t> findUserRegistryEntry(const std::string& dn) override;
-    std::vector<std::string> listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
-                                            const std::string& after = {}) override;
-    std::optional<std::int64_t> findGroup(const std::string& groupId) override;
-    std::optional<Group> findGroupRecord(const std::string& groupId) override;
-    std::optional<Group> findGroupByDn(const std::string& dn) override;
-    std::optional<std::int64_t> addGroup(const NewGroup& g) override;
-    std::optional<std::int64_t> findGroupRegistryEntry(const std::string& dn) override;
-    std::vector<std::string> listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
-                                        const std::string& after = {}) override;
-    std::vector<std::string> membersOf(std::int64_t groupRef) override;
-    bool isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) override;
-    std::vector<std::string> groupsOf(std::int64_t principalId) override;
-    std::optional<std::int64_t> addAcl(const std::string& name) override;
-    std::optional<Acl> findAcl(const std::string& name) override;
-    std::vector<std::string> listAcls() override;
-    void replaceAcl(std::int64_t id, const std::string& description, const std::vector<AclEntry>& entries) override;
-    std::vector<std::string> attributeNames(AttributeOwner owner, std::int64_t ownerRef) override;
-    std::vector<std::string> attributeValues(AttributeOwner owner, std::int64_t ownerRef,
-                                             const std::string& name) override;
-    bool addAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
-                           const std::string& value) override;
-    bool deleteAttribute(AttributeOwner owner, std::int64_t ownerRef, const std::string& name) override;
-    bool deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
-                              const std::string& value) override;
-    std::optional<std::int64_t> findActionGroup(const std::string& name) override;
-    std::optional<std::int64_t> addActionGroup(const std::string& name) override;
-    std::optional<std::int64_t> addAction(std::int64_t groupRef, const Action& action) override;
-    std::optional<std::int64_t> addPop(const std::string& name) override;
-    std::optional<Pop> findPop(const std::string& name) override;
-    std::vector<std::string> listPops() override;
-    std::optional<std::int64_t> addRule(const AuthzRule& rule) override;
-    std::optional<AuthzRule> findRule(const std::string& name) override;
-    std::vector<std::string> listRules() override;
-    std::optional<std::int64_t> addObject(const NewProtectedObject& object) override;
-    std::optional<std::int64_t> addDomain(const SecureDomain& domain) override;
-    std::optional<SecureDomain> findDomain(const std::string& name) override;
-    std::vector<std::string> listDomains() override;
-
-    void addAuditRecord(const AuditRecord& record) override;
-    std::size_t pruneAuditRecords(std::int64_t before, std::size_t limit) override;
-    std::vector<AuditRecord> auditRecords(const AuditFilter& filter) override;
-
-    void putServer(const ServerRecord& record, std::int64_t registeredAt, bool keepAdministered) override;
-    std::optional<ServerRecord> findServer(const std::string& name) override;
-    bool deleteServer(const std::string& name) override;
-    std::vector<std::string> listServers() override;
-
-    SsoStore& sso() override { return sso_; }
     StoreTables& tables() override { return tables_; }
 
 private:
     PgStore(const PgLocation& where, std::string schema)
-        : SqlStore(where), schema_(std::move(schema)), sso_(db_), tables_(db_) {}
+        : SqlStore(where), schema_(std::move(schema)), tables_(db_) {}
 
     std::string schema_;
-    PgSsoStore sso_;
     PgTables tables_;
 };
 

@@ -1,19 +1,13 @@
-// The store's schema and its migrations. The missing migrations are applied in order, all in one
-// transaction, and each is recorded in schema_migrations; a store whose recorded version is newer
-// than this server knows is refused rather than used.
+// The SQLite store's schema: its migrations from the store's one history (schema_history.h), run
+// by the shared runner (migrations.h).
 #pragma once
 
+#include "oxmgrd/store/migrations.h"
 #include "oxmgrd/store/sqlite/sqlite_db.h"
 
 #include <span>
 
 namespace oxmgrd::sqlite {
-
-struct Migration {
-    int version;              // 1, 2, 3, ... without gaps
-    const char* description;  // recorded beside the version
-    const char* sql;          // fixed text, one or more statements
-};
 
 // The migrations of this server's store, oldest first.
 std::span<const Migration> storeMigrations();

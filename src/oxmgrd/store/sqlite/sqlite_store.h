@@ -1,11 +1,11 @@
-// The store on SQLite: one file per store (WAL mode, synchronous FULL), its schema in schema.cpp.
-// One SqliteStore is one connection.
+// The store on SQLite: one file per store (WAL mode, synchronous FULL). One SqliteStore is one
+// connection; its operations are SqlStore's over the SQLite dialect (sqlite_dialect.h).
 #pragma once
 
 #include "oxmgrd/store/sqlite/schema.h"
 #include "oxmgrd/store/sqlite/sqlite_db.h"
+#include "oxmgrd/store/sqlite/sqlite_dialect.h"
 #include "oxmgrd/store/sql_store.h"
-#include "oxmgrd/store/sso_store.h"
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/store/store_tables.h"
 
@@ -15,23 +15,11 @@
 
 namespace oxmgrd {
 // Made once, in sqlite_store.cpp.
-extern template class SqlStore<sqlite::Database>;
-extern template class SqlSsoStore<sqlite::Database>;
+extern template class SqlSsoStore<sqlite::SqliteDialect>;
+extern template class SqlStore<sqlite::SqliteDialect>;
 }  // namespace oxmgrd
 
 namespace oxmgrd::sqlite {
-
-class SqliteSsoStore final : public SqlSsoStore<Database> {
-public:
-    explicit SqliteSsoStore(Database& db) : SqlSsoStore(db) {}
-
-    std::optional<std::int64_t> addResource(SsoKind kind, const std::string& name,
-                                            const std::string& description) override;
-    std::optional<SsoResource> findResource(SsoKind kind, const std::string& name) override;
-    std::vector<std::string> listResources(SsoKind kind) override;
-    std::vector<std::string> membersOf(std::int64_t groupRef) override;
-    std::vector<SsoCredential> credentialsOf(std::int64_t principalRef) override;
-};
 
 class SqliteTables final : public StoreTables {
 public:
@@ -50,7 +38,7 @@ private:
     Database& db_;
 };
 
-class SqliteStore final : public SqlStore<Database> {
+class SqliteStore final : public SqlStore<SqliteDialect> {
 public:
     // Opens (or, for Create, makes: the file must not exist) the store at path and brings its
     // schema up to date with migrations. Throws StoreError.
@@ -71,64 +59,11 @@ public:
     bool inTransaction() override;
     std::uint64_t changeCount() override;
 
-    std::optional<Principal> findPrincipal(const std::string& loginId) override;
-    std::optional<Principal> findPrincipalByDn(const std::string& dn) override;
-    std::optional<std::int64_t> addPrincipal(const NewPrincipal& p) override;
-    std::optional<std::int64_t> findUserRegistryEntry(const std::string& dn) override;
-    std::vector<std::string> listPrincipals(const std::string& likePattern, ListBy by, std::uint32_t limit,
-                                            const std::string& after = {}) override;
-    std::optional<std::int64_t> findGroup(const std::string& groupId) override;
-    std::optional<Group> findGroupRecord(const std::string& groupId) override;
-    std::optional<Group> findGroupByDn(const std::string& dn) override;
-    std::optional<std::int64_t> addGroup(const NewGroup& g) override;
-    std::optional<std::int64_t> findGroupRegistryEntry(const std::string& dn) override;
-    std::vector<std::string> listGroups(const std::string& likePattern, ListBy by, std::uint32_t limit,
-                                        const std::string& after = {}) override;
-    std::vector<std::string> membersOf(std::int64_t groupRef) override;
-    bool isMemberOfAny(std::int64_t principalId, std::span<const char* const> groupIds) override;
-    std::vector<std::string> groupsOf(std::int64_t principalId) override;
-    std::optional<std::int64_t> addAcl(const std::string& name) override;
-    std::optional<Acl> findAcl(const std::string& name) override;
-    std::vector<std::string> listAcls() override;
-    void replaceAcl(std::int64_t id, const std::string& description, const std::vector<AclEntry>& entries) override;
-    std::vector<std::string> attributeNames(AttributeOwner owner, std::int64_t ownerRef) override;
-    std::vector<std::string> attributeValues(AttributeOwner owner, std::int64_t ownerRef,
-                                             const std::string& name) override;
-    bool addAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
-                           const std::string& value) override;
-    bool deleteAttribute(AttributeOwner owner, std::int64_t ownerRef, const std::string& name) override;
-    bool deleteAttributeValue(AttributeOwner owner, std::int64_t ownerRef, const std::string& name,
-                              const std::string& value) override;
-    std::optional<std::int64_t> findActionGroup(const std::string& name) override;
-    std::optional<std::int64_t> addActionGroup(const std::string& name) override;
-    std::optional<std::int64_t> addAction(std::int64_t groupRef, const Action& action) override;
-    std::optional<std::int64_t> addPop(const std::string& name) override;
-    std::optional<Pop> findPop(const std::string& name) override;
-    std::vector<std::string> listPops() override;
-    std::optional<std::int64_t> addRule(const AuthzRule& rule) override;
-    std::optional<AuthzRule> findRule(const std::string& name) override;
-    std::vector<std::string> listRules() override;
-    std::optional<std::int64_t> addObject(const NewProtectedObject& object) override;
-    std::optional<std::int64_t> addDomain(const SecureDomain& domain) override;
-    std::optional<SecureDomain> findDomain(const std::string& name) override;
-    std::vector<std::string> listDomains() override;
-
-    void addAuditRecord(const AuditRecord& record) override;
-    std::size_t pruneAuditRecords(std::int64_t before, std::size_t limit) override;
-    std::vector<AuditRecord> auditRecords(const AuditFilter& filter) override;
-
-    void putServer(const ServerRecord& record, std::int64_t registeredAt, bool keepAdministered) override;
-    std::optional<ServerRecord> findServer(const std::string& name) override;
-    bool deleteServer(const std::string& name) override;
-    std::vector<std::string> listServers() override;
-
-    SsoStore& sso() override { return sso_; }
     StoreTables& tables() override { return tables_; }
 
 private:
-    SqliteStore(const std::string& path, bool create) : SqlStore(path, create), sso_(db_), tables_(db_) {}
+    SqliteStore(const std::string& path, bool create) : SqlStore(path, create), tables_(db_) {}
 
-    SqliteSsoStore sso_;
     SqliteTables tables_;
 };
 
