@@ -2,8 +2,8 @@
 // registered with its account, gets a key database and a configuration file, and then logs in on
 // its own with only those two; unconfiguring takes all of it back. A failure after the key
 // database was made leaves neither a registration nor key files.
-#include "adminapi/protocol/text_list.h"
 #include "adminapi/frame/context.h"
+#include "adminapi/frame/text_list.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "api_support.h"
 #include "live_server.h"

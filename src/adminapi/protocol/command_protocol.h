@@ -14,7 +14,7 @@ class NamesCmd;
 class NamesResponse;
 class OXCmdResponse;
 class RVObject;
-class TextListSink;  // protocol/text_list.h
+class TextListSink;  // frame/text_list.h
 namespace oxaccess {  // commands/access_batch.h
 struct Request;
 }  // namespace oxaccess

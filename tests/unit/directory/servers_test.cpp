@@ -1,4 +1,4 @@
-#include "adminapi/protocol/text_list.h"
+#include "adminapi/frame/text_list.h"
 #include "runtime/azn/attrlist.h"
 #include "support/stub_server.h"
 #include "unit/frame/trace_capture.h"
