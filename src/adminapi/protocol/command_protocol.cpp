@@ -1,9 +1,9 @@
 #include "adminapi/protocol/command_protocol.h"
 
-#include "adminapi/commands/list_reply.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/dumps.h"
 #include "adminapi/protocol/encoded_reply.h"
+#include "adminapi/protocol/list_reply.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "runtime/names/rvobject_impl.h"

@@ -15,10 +15,10 @@ class NamesResponse;
 class OXCmdResponse;
 class RVObject;
 class TextListSink;  // frame/text_list.h
-namespace oxaccess {  // commands/access_batch.h
+namespace oxaccess {  // wire/access_batch.h
 struct Request;
 }  // namespace oxaccess
-namespace oxpol {  // commands/policy_values.h
+namespace oxpol {  // wire/policy_values.h
 enum class Kind : std::uint8_t;
 struct Value;
 }  // namespace oxpol
@@ -68,9 +68,9 @@ public:
     void adminShowConf(RVObject& conf, OXCmdResponse& rsp);
 
     // ===== Directory commands: users, groups, account and password policy ===================
-    // Codes, attribute names and kinds come from commands/catalog.h; definitions in
-    // commands/users.cpp, groups.cpp and policy.cpp. Strings arrive in UTF-8. Every method fills
-    // its outputs only from an ok reply and hands the reply to rsp. Lists are cleared first.
+    // Codes, attribute names and kinds come from wire/catalog.h; definitions in user_commands.cpp,
+    // group_commands.cpp and policy_commands.cpp. Strings arrive in UTF-8. Every method fills its
+    // outputs only from an ok reply and hands the reply to rsp. Lists are cleared first.
 
     void userCreate(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& cn,
                     const ZUTF8String_6_0& sn, const ZUTF8String_6_0& pwd, const ZArrayList_6_0* groups,
@@ -110,7 +110,7 @@ public:
     void groupShowMemb(const ZUTF8String_6_0& groupid, TextListSink& userids, OXCmdResponse& rsp);
 
     // Account and password policy: one generic set and get over the kinds of
-    // commands/policy_values.h. userid empty: the global policy; otherwise that user's value.
+    // wire/policy_values.h. userid empty: the global policy; otherwise that user's value.
     // A setting the encoding refuses (account expiry out of range, 0 sessions) is not sent: its
     // status goes into rsp. A get fills value only from an ok reply.
     void policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
@@ -162,10 +162,10 @@ public:
     // ===== End of directory commands =========================================================
 
     // ===== Authorization commands: ACLs, actions, protected object policies, rules ===========
-    // Definitions in commands/acls.cpp, actions.cpp, pops.cpp and rules.cpp. The methods that
-    // return the reply (the catalogue's Shape::Returned) hand the caller a reply it deletes (never
-    // NULL); where the reply is read, out is set to NULL first and then, for an ok reply, to the
-    // reply's payload, valid until the reply is deleted.
+    // Definitions in acl_commands.cpp, action_commands.cpp, pop_commands.cpp and rule_commands.cpp.
+    // The methods that return the reply (the catalogue's Shape::Returned) hand the caller a reply
+    // it deletes (never NULL); where the reply is read, out is set to NULL first and then, for an
+    // ok reply, to the reply's payload, valid until the reply is deleted.
 
     OXCmdResponse* aclList(RVObject*& out);
     void aclShow(const ZUTF8String_6_0& aclid, RVObject& acl, OXCmdResponse& rsp);
@@ -229,7 +229,7 @@ public:
     void objectAuthzruleDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
     void authzruleFind(const ZUTF8String_6_0& name, TextListSink& objids, OXCmdResponse& rsp);
 
-    // ----- Object spaces, protected objects and access checks (commands/objects.cpp) -----
+    // ----- Object spaces, protected objects and access checks (object_commands.cpp) -----
     // indata/outdata are authorization attribute-list handles (NULL: none). An output list is
     // filled from the reply's objoutdata; a non-zero plug-in status the server reports for it is
     // added to rsp (0x14C011CE, then that status). objlocale is the process's locale name.
@@ -272,7 +272,7 @@ public:
                       std::uint32_t& status, OXCmdResponse& rsp);
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
-    // The same batch encoded without a record per object (commands/access_batch.h): 0 with the
+    // The same batch encoded without a record per object (wire/access_batch.h): 0 with the
     // encoded reply, OX_STATUS_NOT_SUPPORTED when it must go as records, or another status.
     std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
                                            std::vector<std::uint8_t>& reply);
@@ -291,7 +291,7 @@ public:
     // ===== End of authorization commands ======================================================
 
     // ===== Single sign-on, server and domain commands =========================================
-    // Definitions in commands/sso.cpp, servers.cpp and domains.cpp; the same conventions as the
+    // Definitions in sso_commands.cpp, server_commands.cpp and domain_commands.cpp; the same conventions as the
     // directory commands (outputs only from an ok reply, lists cleared first, reply into rsp).
 
     // resourcetype goes as "Web Resource".
@@ -329,7 +329,7 @@ public:
                        std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
     void serverList(TextListSink& serverids, OXCmdResponse& rsp);
 
-    // Application server configuration (commands/server_config.cpp): the reply is returned, its
+    // Application server configuration (server_config_commands.cpp): the reply is returned, its
     // payload in out (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
     OXCmdResponse* cfgConfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
                                       const ZUTF8String_6_0& password, std::uint32_t isLocal,
@@ -339,7 +339,7 @@ public:
     OXCmdResponse* cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName);
     OXCmdResponse* cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
                                        const ZUTF8String_6_0& certRequest, RVObject*& out);
-    // Local configuration (commands/local_config.cpp): each names the configuration file it
+    // Local configuration (local_config_commands.cpp): each names the configuration file it
     // changes; the reply is returned (never NULL). Only a local context carries 13803-13812;
     // cfgRemoveValue also goes to the management server.
     OXCmdResponse* cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port);
