@@ -69,19 +69,3 @@ OXCmdResponse* commandProtocol::aclModDelAttrval(const ZUTF8String_6_0& aclid, c
     NamesCmd cmd = oxreq::build<oxcmd::kAclModDelAttrval>(aclid, name, value);
     return exchangeReturned(cmd, nullptr);
 }
-
-OXCmdResponse* commandProtocol::aclShowAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                            RVObject*& out) {
-    NamesCmd cmd = oxreq::build<oxcmd::kAclShowAttr>(aclid, name);
-    return exchangeReturned(cmd, &out);
-}
-
-OXCmdResponse* commandProtocol::aclListAttr(const ZUTF8String_6_0& aclid, RVObject*& out) {
-    NamesCmd cmd = oxreq::build<oxcmd::kAclListAttr>(aclid);
-    return exchangeReturned(cmd, &out);
-}
-
-OXCmdResponse* commandProtocol::aclShowAttrs(const ZUTF8String_6_0& aclid, RVObject*& out) {
-    NamesCmd cmd = oxreq::build<oxcmd::kAclShowAttrs>(aclid);
-    return exchangeReturned(cmd, &out);
-}

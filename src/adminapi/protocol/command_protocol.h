@@ -115,42 +115,6 @@ public:
     // status goes into rsp. A get fills value only from an ok reply.
     void policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
     void policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
-    // The same with the reply in a new response the caller deletes (NULL when out of memory).
-    OXCmdResponse* policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid);
-    OXCmdResponse* policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid);
-
-    // The named policy commands, each the generic one for its kind.
-    using PolicyValue = oxpol::Value;
-    void policySetMaxLoginFailures(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxLoginFailures(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetDisableTimeInterval(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetDisableTimeInterval(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetAccountExpiryDate(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetAccountExpiryDate(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetMaxPasswordAge(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxPasswordAge(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetMaxPasswordRepeatedChars(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxPasswordRepeatedChars(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetMinPasswordAlphas(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMinPasswordAlphas(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    OXCmdResponse* policySetMinPasswordNonAlphas(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordNonAlphas(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetMinPasswordDifferentChars(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordDifferentChars(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetPasswordSpaces(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetPasswordSpaces(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetMinPasswordLength(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordLength(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetMinPasswordReuseTime(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordReuseTime(const ZUTF8String_6_0& userid, PolicyValue& v);
-    void policySetNumberWarnDays(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetNumberWarnDays(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetPasswordReuseNum(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetPasswordReuseNum(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    OXCmdResponse* policySetTODAccess(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetTODAccess(const ZUTF8String_6_0& userid, PolicyValue& v);
-    void policySetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
 
 protected:
     // Sends cmd and offers texts the reply's string array that the catalogue names for cmd's code
@@ -181,9 +145,6 @@ public:
     OXCmdResponse* aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name);
     OXCmdResponse* aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
                                     const ZUTF8String_6_0& value);
-    OXCmdResponse* aclShowAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, RVObject*& out);
-    OXCmdResponse* aclListAttr(const ZUTF8String_6_0& aclid, RVObject*& out);
-    OXCmdResponse* aclShowAttrs(const ZUTF8String_6_0& aclid, RVObject*& out);
 
     void actionCreate(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
                       const ZUTF8String_6_0& actiontype, OXCmdResponse& rsp);
@@ -211,10 +172,6 @@ public:
     void popModDelAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
                           OXCmdResponse& rsp);
-    void popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, TextListSink& values,
-                     OXCmdResponse& rsp);
-    void popListAttr(const ZUTF8String_6_0& popid, TextListSink& names, OXCmdResponse& rsp);
-    void popShowAttrs(const ZUTF8String_6_0& popid, RVObject& attrs, OXCmdResponse& rsp);
 
     // description and reason are left out when empty.
     void authzruleCreate(const ZUTF8String_6_0& name, const ZUTF8String_6_0& text,
@@ -249,35 +206,22 @@ public:
     void objectModDelAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void objectModDelAttrval(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name,
                              const ZUTF8String_6_0& value, OXCmdResponse& rsp);
-    void objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, TextListSink& values,
-                        OXCmdResponse& rsp);
-    void objectListAttr(const ZUTF8String_6_0& objid, TextListSink& names, OXCmdResponse& rsp);
-    // The same commands as aclAttach and aclDetach, with the reply assigned to rsp.
-    void objectACLAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp);
-    void objectACLDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
-    void objectShowAttrs(const ZUTF8String_6_0& objid, RVObject& attrs, OXCmdResponse& rsp);
     void objectShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& object,
                     azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
     // objectShow's earlier form: the same request and reply under code 13136.
     void objectShowV417(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& object,
                         azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
-    // The children of objid, returned with the reply (out: its payload). Sends objlocale too.
-    OXCmdResponse* objList(const ZUTF8String_6_0& objid, RVObject*& out);
     // The children of objid into objlist, sorted.
     void objectList(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, ZArrayList_6_0& objlist,
                     azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
     // exists stays 0 unless an ok reply sets it.
     void objectExists(const ZUTF8String_6_0& objid, std::uint32_t& exists, OXCmdResponse& rsp);
-    void objectAccess(const ZUTF8String_6_0& resource, const ZUTF8String_6_0& permission, std::uint32_t& outcome,
-                      std::uint32_t& status, OXCmdResponse& rsp);
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
     // The same batch encoded without a record per object (wire/access_batch.h): 0 with the
     // encoded reply, OX_STATUS_NOT_SUPPORTED when it must go as records, or another status.
     std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
                                            std::vector<std::uint8_t>& reply);
-    void objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,
-                           azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
 
 protected:
     // Sends cmd and returns the reply; out (when given) points at an ok reply's payload.
