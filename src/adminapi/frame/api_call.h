@@ -81,7 +81,6 @@ public:
     ZUTF8String_6_0 in(const char* text) const { return ctx_ ? ctx_->input(text) : ZUTF8String_6_0(text); }
     // Hands the caller the reply as its response; the result is the reply's ok flag.
     oxadmin_boolean finish(const OXCmdResponse& reply) const { return copyAndReturnResponse(reply, rsp_, ctx_); }
-    oxadmin_boolean finish(OXCmdResponse* reply) const { return copyAndReturnResponse(reply, rsp_, ctx_); }
 
 private:
     unsigned sub_;

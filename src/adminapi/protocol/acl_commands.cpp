@@ -1,21 +1,12 @@
-// The ACL commands. Most of them return their reply to the caller (the catalogue's
-// Shape::Returned); aclShow, aclCreate and aclSet assign it to the caller's response.
+// The ACL commands. Each method is its request (checked against the catalogue when compiled) and
+// one exchange.
 #include "adminapi/protocol/command_protocol.h"
-#include "runtime/names/names_response.h"
 #include "wire/catalog.h"
 #include "wire/request.h"
 
-OXCmdResponse* commandProtocol::exchangeReturned(NamesCmd& cmd, RVObject** out) {
-    if (out) *out = nullptr;
-    OXCmdResponse* reply = sendCommand(&cmd);
-    if (out && reply->isOk())
-        if (auto* names = dynamic_cast<NamesResponse*>(reply)) *out = &names->payload();
-    return reply;
-}
-
-OXCmdResponse* commandProtocol::aclList(RVObject*& out) {
+void commandProtocol::aclList(RVObject& names, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclList>();
-    return exchangeReturned(cmd, &out);
+    exchange(cmd, &names, rsp);
 }
 
 void commandProtocol::aclShow(const ZUTF8String_6_0& aclid, RVObject& acl, OXCmdResponse& rsp) {
@@ -23,14 +14,14 @@ void commandProtocol::aclShow(const ZUTF8String_6_0& aclid, RVObject& acl, OXCmd
     exchange(cmd, &acl, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclDelete(const ZUTF8String_6_0& aclid) {
+void commandProtocol::aclDelete(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclDelete>(aclid);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclFind(const ZUTF8String_6_0& aclid, RVObject*& out) {
+void commandProtocol::aclFind(const ZUTF8String_6_0& aclid, RVObject& objects, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclFind>(aclid);
-    return exchangeReturned(cmd, &out);
+    exchange(cmd, &objects, rsp);
 }
 
 void commandProtocol::aclCreate(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp) {
@@ -43,29 +34,29 @@ void commandProtocol::aclSet(const ZUTF8String_6_0& aclid, const RVObject& recor
     exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname) {
+void commandProtocol::aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclAttach>(objid, aclname);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclDetach(const ZUTF8String_6_0& objid) {
+void commandProtocol::aclDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclDetach>(objid);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                              const ZUTF8String_6_0& value) {
+void commandProtocol::aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
+                                    const ZUTF8String_6_0& value, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclModSetAttr>(aclid, name, value);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name) {
+void commandProtocol::aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclModDelAttr>(aclid, name);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                                 const ZUTF8String_6_0& value) {
+void commandProtocol::aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
+                                       const ZUTF8String_6_0& value, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kAclModDelAttrval>(aclid, name, value);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }

@@ -126,25 +126,25 @@ public:
     // ===== End of directory commands =========================================================
 
     // ===== Authorization commands: ACLs, actions, protected object policies, rules ===========
-    // Definitions in acl_commands.cpp, action_commands.cpp, pop_commands.cpp and rule_commands.cpp.
-    // The methods that return the reply (the catalogue's Shape::Returned) hand the caller a reply
-    // it deletes (never NULL); where the reply is read, out is set to NULL first and then, for an
-    // ok reply, to the reply's payload, valid until the reply is deleted.
+    // Definitions in acl_commands.cpp, action_commands.cpp, pop_commands.cpp and rule_commands.cpp;
+    // the same conventions as the directory commands.
 
-    OXCmdResponse* aclList(RVObject*& out);
+    // names: the reply's record (aclid values).
+    void aclList(RVObject& names, OXCmdResponse& rsp);
     void aclShow(const ZUTF8String_6_0& aclid, RVObject& acl, OXCmdResponse& rsp);
-    OXCmdResponse* aclDelete(const ZUTF8String_6_0& aclid);
-    OXCmdResponse* aclFind(const ZUTF8String_6_0& aclid, RVObject*& out);
+    void aclDelete(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp);
+    // objects: the reply's record (objid values).
+    void aclFind(const ZUTF8String_6_0& aclid, RVObject& objects, OXCmdResponse& rsp);
     void aclCreate(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp);
     // record: the whole ACL record as read by aclShow (and changed by the caller).
     void aclSet(const ZUTF8String_6_0& aclid, const RVObject& record, OXCmdResponse& rsp);
-    OXCmdResponse* aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname);
-    OXCmdResponse* aclDetach(const ZUTF8String_6_0& objid);
-    OXCmdResponse* aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                 const ZUTF8String_6_0& value);
-    OXCmdResponse* aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name);
-    OXCmdResponse* aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                    const ZUTF8String_6_0& value);
+    void aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp);
+    void aclDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
+    void aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                       OXCmdResponse& rsp);
+    void aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
+    void aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                          OXCmdResponse& rsp);
 
     void actionCreate(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
                       const ZUTF8String_6_0& actiontype, OXCmdResponse& rsp);
@@ -224,8 +224,6 @@ public:
                                            std::vector<std::uint8_t>& reply);
 
 protected:
-    // Sends cmd and returns the reply; out (when given) points at an ok reply's payload.
-    OXCmdResponse* exchangeReturned(NamesCmd& cmd, RVObject** out);
     // The object queries' shared reply handling: whole payload, objoutdata, objresults, plug-in
     // status.
     void exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
@@ -273,44 +271,42 @@ public:
                        std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
     void serverList(TextListSink& serverids, OXCmdResponse& rsp);
 
-    // Application server configuration (server_config_commands.cpp): the reply is returned, its
-    // payload in out (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
-    OXCmdResponse* cfgConfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
-                                      const ZUTF8String_6_0& password, std::uint32_t isLocal,
-                                      const ZUTF8String_6_0& certRequest, std::uint32_t listeningPort,
-                                      std::uint32_t enableListening, const ZArrayList_6_0* groups,
-                                      const ZUTF8String_6_0& description, RVObject*& out);
-    OXCmdResponse* cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName);
-    OXCmdResponse* cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
-                                       const ZUTF8String_6_0& certRequest, RVObject*& out);
+    // Application server configuration (server_config_commands.cpp): out is the reply's record
+    // (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
+    void cfgConfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
+                            const ZUTF8String_6_0& password, std::uint32_t isLocal, const ZUTF8String_6_0& certRequest,
+                            std::uint32_t listeningPort, std::uint32_t enableListening, const ZArrayList_6_0* groups,
+                            const ZUTF8String_6_0& description, RVObject& out, OXCmdResponse& rsp);
+    void cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName, OXCmdResponse& rsp);
+    void cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
+                             const ZUTF8String_6_0& certRequest, RVObject& out, OXCmdResponse& rsp);
     // Local configuration (local_config_commands.cpp): each names the configuration file it
-    // changes; the reply is returned (never NULL). Only a local context carries 13803-13812;
-    // cfgRemoveValue also goes to the management server.
-    OXCmdResponse* cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port);
-    OXCmdResponse* cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen);
-    OXCmdResponse* cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife);
-    OXCmdResponse* cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout);
-    OXCmdResponse* cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
-                                         const ZUTF8String_6_0& label);
+    // changes. Only a local context carries 13803-13812; cfgRemoveValue also goes to the
+    // management server.
+    void cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port, OXCmdResponse& rsp);
+    void cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen, OXCmdResponse& rsp);
+    void cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife, OXCmdResponse& rsp);
+    void cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout, OXCmdResponse& rsp);
+    void cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
+                               const ZUTF8String_6_0& label, OXCmdResponse& rsp);
     // port and rank travel as 32-bit integers (a negative one as its two's complement).
-    OXCmdResponse* cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
-                                       std::uint32_t rank);
-    OXCmdResponse* cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
-                                       std::uint32_t rank);
-    OXCmdResponse* cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host);
+    void cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
+                             std::uint32_t rank, OXCmdResponse& rsp);
+    void cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
+                             std::uint32_t rank, OXCmdResponse& rsp);
+    void cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, OXCmdResponse& rsp);
     // values is cleared, then filled from an ok reply.
-    OXCmdResponse* cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                               const ZUTF8String_6_0& key, ZArrayList_6_0& values);
-    OXCmdResponse* cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                               const ZUTF8String_6_0& key, const ZArrayList_6_0& values, std::uint32_t append,
-                               std::uint32_t obfuscate);
+    void cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza, const ZUTF8String_6_0& key,
+                     ZArrayList_6_0& values, OXCmdResponse& rsp);
+    void cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza, const ZUTF8String_6_0& key,
+                     const ZArrayList_6_0& values, std::uint32_t append, std::uint32_t obfuscate, OXCmdResponse& rsp);
     // key is left out when empty, values when the list is empty.
-    OXCmdResponse* cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                                  const ZUTF8String_6_0& key, const ZArrayList_6_0& values);
+    void cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza, const ZUTF8String_6_0& key,
+                        const ZArrayList_6_0& values, OXCmdResponse& rsp);
     // Changes the password of the account a configured server logs in as (named in its file) at
     // the management server, then keeps the new one, protected, in the file. The file is left
     // untouched when the server refuses.
-    OXCmdResponse* cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password);
+    void cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password, OXCmdResponse& rsp);
     // indata/outdata are authorization attribute-list handles (NULL: none); locale is the
     // process's locale name. From an ok reply: outdata, results (and tasks), then a non-zero
     // plug-in status for outdata is added to rsp (0x14C011CE, then that status).

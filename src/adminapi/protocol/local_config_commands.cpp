@@ -9,8 +9,6 @@
 #include "wire/catalog.h"
 #include "wire/request.h"
 
-#include <memory>
-
 using oxreq::Flag;
 
 namespace {
@@ -21,102 +19,103 @@ constexpr std::uint32_t kCfgMissing = 0x15E3A09Eu;
 constexpr std::uint32_t kCfgInvalidData = 0x15E3A09Fu;
 constexpr std::uint32_t kCfgOther = 0x15E3A0A0u;
 
-OXCmdResponse* stanzaFailure(const char* kind, std::uint32_t status) {
+void stanzaFailure(const char* kind, std::uint32_t status, OXCmdResponse& rsp) {
     RV_TRACE(bca_svc_handle, 3, 9, "%s Exception caught. \n", kind);
-    return commandProtocol::errorResponse(status);
+    rsp = OXCmdResponse();
+    rsp.addMsg(status);
 }
 
 }  // namespace
 
-OXCmdResponse* commandProtocol::cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port) {
+void commandProtocol::cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgChgListeningPort>(file, port);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen) {
+void commandProtocol::cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgChgListeningMode>(file, Flag{listen});
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife) {
+void commandProtocol::cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgChgKeyfilePwd>(file, pwdLife);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout) {
+void commandProtocol::cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgChgSslTimeoutVal>(file, timeout);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
-                                                      const ZUTF8String_6_0& label) {
+void commandProtocol::cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
+                                            const ZUTF8String_6_0& label, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgSetApplDefinedCert>(file, certFile, label);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host,
-                                                    std::uint32_t port, std::uint32_t rank) {
+void commandProtocol::cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host,
+                                          std::uint32_t port, std::uint32_t rank, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgAddAuthznReplica>(file, host, port, rank);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host,
-                                                    std::uint32_t port, std::uint32_t rank) {
+void commandProtocol::cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host,
+                                          std::uint32_t port, std::uint32_t rank, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgChgAuthznReplica>(file, host, port, rank);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host) {
+void commandProtocol::cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host,
+                                          OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kCfgRmvAuthznReplica>(file, host);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                                            const ZUTF8String_6_0& key, ZArrayList_6_0& values) {
+void commandProtocol::cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
+                                  const ZUTF8String_6_0& key, ZArrayList_6_0& values, OXCmdResponse& rsp) {
     values.removeAll();
     NamesCmd cmd = oxreq::build<oxcmd::kCfgGetValue>(file, stanza, key);
-    RVObject* out = nullptr;
-    OXCmdResponse* reply = exchangeReturned(cmd, &out);
-    if (out && reply->isOk()) out->stringArrayValue(oxattr::kValue, values);
-    return reply;
+    RVObject payload;
+    exchange(cmd, &payload, rsp);
+    if (rsp.isOk()) payload.stringArrayValue(oxattr::kValue, values);
 }
 
-OXCmdResponse* commandProtocol::cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                                            const ZUTF8String_6_0& key, const ZArrayList_6_0& values,
-                                            std::uint32_t append, std::uint32_t obfuscate) {
+void commandProtocol::cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
+                                  const ZUTF8String_6_0& key, const ZArrayList_6_0& values, std::uint32_t append,
+                                  std::uint32_t obfuscate, OXCmdResponse& rsp) {
     NamesCmd cmd =
         oxreq::build<oxcmd::kCfgSetValue>(file, stanza, key, Flag{append}, Flag{obfuscate}, values);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                                               const ZUTF8String_6_0& key, const ZArrayList_6_0& values) {
+void commandProtocol::cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
+                                     const ZUTF8String_6_0& key, const ZArrayList_6_0& values, OXCmdResponse& rsp) {
     NamesCmd cmd =
         oxreq::build<oxcmd::kCfgRemoveValue>(file, stanza, key, values.size() > 0 ? &values : nullptr);
-    return exchangeReturned(cmd, nullptr);
+    exchange(cmd, nullptr, rsp);
 }
 
-OXCmdResponse* commandProtocol::cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password) {
+void commandProtocol::cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password,
+                                   OXCmdResponse& rsp) {
     try {
         // The caller's own object for the file, not the process's shared one: nothing of a
         // refused change may stay pending for others to store.
         ZStanzaFileProperties_6_0 cfg;
         cfg.load(file.getChars());
         const ZUTF8String_6_0 account = cfg.getValue(kAznStanza, "rv-user-name", 1);
-        auto changed = std::make_unique<OXCmdResponse>();
-        userModPwd(account, password, *changed);
-        if (!changed->isOk()) return changed.release();
+        userModPwd(account, password, rsp);
+        if (!rsp.isOk()) return;
         cfg.deleteEntry(kAznStanza, "rv-user-pwd");
         cfg.setValue(kAznStanza, "rv-user-pwd", password.getChars(), 1);
         cfg.store();
-        return new OXCmdResponse;
+        rsp = OXCmdResponse();  // done: the caller gets a plain ok, not the password change's own reply
     } catch (const ZPropertiesInvalidDataException_6_0&) {
-        return stanzaFailure("ZPropertiesInvalidDataException", kCfgInvalidData);
+        stanzaFailure("ZPropertiesInvalidDataException", kCfgInvalidData, rsp);
     } catch (const ZPropertiesIOException_6_0&) {
-        return stanzaFailure("ZPropertiesIOException", kCfgIo);
+        stanzaFailure("ZPropertiesIOException", kCfgIo, rsp);
     } catch (const ZPropertiesMissingPropertyException_6_0&) {
-        return stanzaFailure("ZPropertiesMissingPropertyException", kCfgMissing);
+        stanzaFailure("ZPropertiesMissingPropertyException", kCfgMissing, rsp);
     } catch (const ZException_6_0&) {
-        return stanzaFailure("Unspecified", kCfgOther);
+        stanzaFailure("Unspecified", kCfgOther, rsp);
     }
 }
