@@ -3,7 +3,7 @@
 // the write when the ACL changed in between instead of losing the other change.
 #include "adminapi/authz/acl_handle.h"
 #include "adminapi/authz/record_rewrite.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 #include "wire/acl_record.h"
 
 #include <oxadmin/oxadmin.h>
@@ -67,7 +67,7 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_delete(oxadmin_context ctx, const char* 
     if (!call.start({call.hasContext(), aclid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->aclDelete(call.in(aclid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_list(oxadmin_context ctx, unsigned int* count, char*** aclids,
@@ -82,7 +82,7 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_list(oxadmin_context ctx, unsigned int* 
     ctx->protocol->aclList(names, reply);
     if (reply.isOk() && !convertSelectedNamesToArray(oxCodesetOf(ctx), names, oxattr::kAclId, count, aclids)) {
         *count = 0;
-        oxTraceFailure(call, "can't convertSelectedNamesToArray");
+        call.traceFailure("can't convertSelectedNamesToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_acl_list() returns count = %i; aclids = %s\n", *count,
@@ -196,7 +196,7 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_attrput(oxadmin_context ctx, const char*
         return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->aclModSetAttr(call.in(aclid), call.in(attr_key), call.in(attr_value), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelkey(oxadmin_context ctx, const char* aclid, const char* attr_key,
@@ -207,7 +207,7 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelkey(oxadmin_context ctx, const ch
     if (!call.start({call.hasContext(), aclid != nullptr, attr_key != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->aclModDelAttr(call.in(aclid), call.in(attr_key), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelval(oxadmin_context ctx, const char* aclid, const char* attr_key,
@@ -219,5 +219,5 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelval(oxadmin_context ctx, const ch
         return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->aclModDelAttrval(call.in(aclid), call.in(attr_key), call.in(attr_value), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }

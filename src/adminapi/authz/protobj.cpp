@@ -2,6 +2,7 @@
 // delete, the setters, extended-attribute writes, ACL and rule attachment, and exists. Listing is
 // in protobj_lists.cpp, fetching in protobj_get.cpp.
 #include "adminapi/authz/protobj_call.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 

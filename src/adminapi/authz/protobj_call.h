@@ -2,7 +2,7 @@
 // operation that is one command and nothing else.
 #pragma once
 
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <initializer_list>
 
@@ -13,7 +13,7 @@ oxadmin_boolean oxSendOne(OxApiCall& call, std::initializer_list<bool> checks, S
     if (!call.start(checks)) return OXADMIN_FALSE;
     OXCmdResponse reply;
     send(reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 // Releases a caller-style string array (each string, then the array); NULL is ignored.

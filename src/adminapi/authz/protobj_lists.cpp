@@ -1,6 +1,7 @@
 // Listing protected objects (trace sub-component 5): the objects an ACL or a rule is attached to,
 // and the children of an object, by full name (list3) or by last path component (list2).
 #include "adminapi/authz/protobj_call.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
@@ -20,7 +21,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyacl(oxadmin_context ctx, const
     ctx->protocol->aclFind(call.in(aclid), found, reply);
     if (reply.isOk() && !convertSelectedNamesToArray(oxCodesetOf(ctx), found, oxattr::kObjId, count, objids)) {
         *count = 0;
-        oxTraceFailure(call, "can't convertSelectedNamesToArray");
+        call.traceFailure("can't convertSelectedNamesToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_listbyacl() returns count = %i; objids = %s\n", *count,
@@ -65,7 +66,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_list3(oxadmin_context ctx, const cha
         oxFreeArray(*objcount, *objs);
         *objcount = *resultcount = 0;
         *objs = *results = nullptr;
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(
