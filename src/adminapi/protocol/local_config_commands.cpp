@@ -1,5 +1,5 @@
 // The configuration commands that name a configuration file: the local context carries them out
-// in the caller's process (protocol/local_command_protocol.h); cfgChgSvrPwd is the library's own
+// in the caller's process (config/local_command_protocol.h); cfgChgSvrPwd is the library's own
 // work around one password change at the management server.
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/names_response.h"
