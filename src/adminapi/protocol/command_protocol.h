@@ -1,6 +1,28 @@
-// The object behind every context that carries its commands: one method per server command and
-// the single road sendCommand. MTSCommandProtocol (remote) and the local protocol derive from it;
-// what a protocol does not provide answers 0x14C521AD.
+// commandProtocol: the object behind every context that carries its commands. It has one method
+// per command the library sends (defined by family in the *_commands.cpp files beside this one),
+// each taking the caller's response last and filling it, and its outputs, from the reply.
+// MTSCommandProtocol (remote) and the local protocol (config/local_command_protocol.h) derive from
+// it; what a protocol does not provide answers OX_STATUS_NOT_SUPPORTED (0x14C521AD).
+//
+// A command travels one of two roads.
+//
+// The record road, which every command can take and every protocol carries: the method builds the
+// command as a record (NamesCmd) and sendCommand traces it, asks canDispatchCommand, hands it to
+// dispatchCommand and traces the reply, a record too (NamesResponse), whose payload the method
+// then reads (exchange, exchangeObjectQuery).
+//
+// The bytes road, for the replies and requests that run to thousands of names: list replies
+// (exchangeList) and access batches (objectMultiAccessEncoded). The command is written as bytes
+// with no record built, sendEncoded carries them, and the reply is read straight from its bytes
+// (list_reply.h, wire/access_batch.h, encoded_reply.h), a list's texts staying where they lie
+// (frame/reply_texts.h). The bytes are those of the record road, so either end may use either
+// road. Only a protocol that carries bytes takes it (the remote one); elsewhere sendEncoded says
+// OX_STATUS_NOT_SUPPORTED and the method sends the same command on the record road.
+//
+// Tracing never chooses the road: with command traces on, sendEncoded writes the lines
+// sendCommand writes (the command and the reply as records, decoded from the bytes for the trace
+// alone), so a traced run takes the road an untraced one takes, and shows what it would show on
+// the other.
 #pragma once
 
 #include <oxadmin/azn.h>
@@ -48,15 +70,14 @@ public:
     // Decodes a reply; an empty one is an error reply (0x10652064).
     virtual OXCmdResponse* unmarshall(int length, const unsigned char* buffer);
 
-    // The one road of every command: traces it, asks whether it may be dispatched, dispatches it,
-    // traces the reply. Never NULL; the caller deletes the reply.
+    // The record road: traces cmd, asks whether it may be dispatched, dispatches it, traces the
+    // reply. Never NULL; the caller deletes the reply.
     OXCmdResponse* sendCommand(NamesCmd* cmd);
     static OXCmdResponse* errorResponse(std::uint32_t status);
 
-    // The same road for a command its caller encodes and whose reply it reads itself (batches
-    // of thousands of records): 0 with the encoded reply, or a status. OX_STATUS_NOT_SUPPORTED
-    // when this protocol does not carry bytes, or when command traces are on (they show
-    // commands as records): the caller then sends the command through sendCommand.
+    // The bytes road: request is the encoded command of that code. 0 with the encoded reply, or a
+    // status; OX_STATUS_NOT_SUPPORTED, with nothing sent or traced, when this protocol does not
+    // carry bytes or may not dispatch the code: the caller then takes the record road.
     std::uint32_t sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
                               std::vector<std::uint8_t>& reply);
 
@@ -116,13 +137,6 @@ public:
     void policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
     void policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
 
-protected:
-    // Sends cmd and offers texts the reply's string array that the catalogue names for cmd's code
-    // (nothing when the reply is not ok), read straight from the reply's bytes where the protocol
-    // carries them.
-    void exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResponse& rsp);
-
-public:
     // ===== End of directory commands =========================================================
 
     // ===== Authorization commands: ACLs, actions, protected object policies, rules ===========
@@ -218,23 +232,18 @@ public:
     void objectExists(const ZUTF8String_6_0& objid, std::uint32_t& exists, OXCmdResponse& rsp);
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
-    // The same batch encoded without a record per object (wire/access_batch.h): 0 with the
-    // encoded reply, OX_STATUS_NOT_SUPPORTED when it must go as records, or another status.
+    // The same batch on the bytes road, without a record per object (wire/access_batch.h): 0 with
+    // the encoded reply, OX_STATUS_NOT_SUPPORTED when it must take the record road, or another
+    // status.
     std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
                                            std::vector<std::uint8_t>& reply);
 
-protected:
-    // The object queries' shared reply handling: whole payload, objoutdata, objresults, plug-in
-    // status.
-    void exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
-                             OXCmdResponse& rsp);
-
-public:
     // ===== End of authorization commands ======================================================
 
     // ===== Single sign-on, server and domain commands =========================================
-    // Definitions in sso_commands.cpp, server_commands.cpp and domain_commands.cpp; the same conventions as the
-    // directory commands (outputs only from an ok reply, lists cleared first, reply into rsp).
+    // Definitions in sso_commands.cpp, server_commands.cpp and domain_commands.cpp; the same
+    // conventions as the directory commands (outputs only from an ok reply, lists cleared first,
+    // reply into rsp).
 
     // resourcetype goes as "Web Resource".
     void resourceCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
@@ -335,9 +344,21 @@ public:
     const ZUTF8String_6_0& getPassword() const { return password_; }
 
 protected:
-    // Sends cmd and copies the reply's payload into payload (when ok) and the reply into rsp.
+    // The record road: sends cmd and copies the reply's payload into payload (when ok) and the
+    // reply into rsp.
     void exchange(NamesCmd& cmd, RVObject* payload, OXCmdResponse& rsp);
-    // Carries encoded bytes for sendEncoded; this base carries none.
+    // The object queries' shared reply handling: whole payload, objoutdata, objresults, plug-in
+    // status.
+    void exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
+                             OXCmdResponse& rsp);
+    // A list command: offers texts the reply's string array that the catalogue names for cmd's
+    // code (nothing when the reply is not ok), read on the bytes road where the protocol carries
+    // bytes, else from the record road's reply.
+    void exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResponse& rsp);
+
+    // Whether carryEncoded carries bytes (this base carries none), and carrying them for
+    // sendEncoded.
+    virtual bool carriesEncoded() const { return false; }
     virtual std::uint32_t carryEncoded(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply);
 
 private:
