@@ -3,6 +3,8 @@
 // (docs/oxmgrd.md, "Audit trail"), which this file reads back into fields.
 #include "cli.h"
 
+#include "runtime/zutil/percent_coding.h"
+
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -13,44 +15,11 @@ namespace oxcli {
 
 namespace {
 
+using oxrt::percentDecoded;
+using oxrt::percentEncoded;
+
 // The management server that answers the command (the empty server name).
 constexpr const char* kAnsweringServer = "";
-
-// Task words and result lines split at spaces: values are percent-encoded where they hold a space,
-// a '%', a control character or a byte past ASCII.
-std::string percentEncoded(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> percentDecoded(const std::string& text) {
-    auto hex = [](char c) -> int {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hex(text[i + 1]), low = hex(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
 
 // One result line:
 //   <id> <time> user=<u> address=<a> command=<c> object=<o> outcome=ok|failed status=0x<hex> detail=<d>

@@ -142,11 +142,6 @@ bool saveSession(const SavedSession& s, std::string& error);
 // Removes the file; false when there was none.
 bool dropSession();
 
-// Reads a line from the controlling terminal without echo; false when there is no terminal.
-bool readPasswordFromTerminal(const char* prompt, std::string& out);
-// Overwrites a secret before its memory is released.
-void wipe(std::string& secret);
-
 // Reads one line of the command input; the password of --password-stdin and of "login" when
 // the commands come from standard input are read through it too.
 class LineSource {

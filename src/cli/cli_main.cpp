@@ -2,6 +2,8 @@
 // of a file (-f), or a prompt.
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
         // The password line is not a command; nothing logs in.
         std::string secret;
         stdinLines.next(secret);
-        wipe(secret);
+        oxrt::wipe(secret);
     }
     if (mode == Shell::Mode::OneShot) return oneShot(shell, args.command);
     // The password is the first line of the input, before the commands.

@@ -2,6 +2,8 @@
 // context show).
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+
 #include <oxadmin/azn.h>
 
 #include <ctime>
@@ -59,7 +61,7 @@ int loginCmd(Invocation& in) {
     SavedSession saved;
     for (std::string& l : lines) {
         if (l.starts_with("session: ")) saved.secret = l.substr(9);
-        wipe(l);
+        oxrt::wipe(l);
     }
     if (finish(in, "login session", ok, rsp) != kOk) return kFailed;
     const LoginOptions& o = in.session.options();
@@ -70,7 +72,7 @@ int loginCmd(Invocation& in) {
     saved.expires = static_cast<long long>(expires);
     std::string error;
     const bool stored = !saved.secret.empty() && saveSession(saved, error);
-    wipe(saved.secret);
+    oxrt::wipe(saved.secret);
     if (!stored) {
         in.out.error("the login session cannot be kept: " + (error.empty() ? "the server sent none" : error));
         return kFailed;

@@ -2,6 +2,9 @@
 // against all of them, help generated from their usages and descriptions, and the history.
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+#include "runtime/zutil/terminal_password.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -296,14 +299,14 @@ bool boolValue(Invocation& in, const std::string& value, unsigned int& out) {
 bool askNewPassword(Invocation& in, const std::string& user, std::string& out) {
     std::string again;
     const std::string prompt = "New password for " + user + ": ";
-    if (!readPasswordFromTerminal(prompt.c_str(), out)) {
+    if (!oxrt::readPasswordFromTerminal(prompt.c_str(), out)) {
         in.out.error("no terminal to ask for the password on: give it in a batch file (-f) or at the prompt");
         return false;
     }
-    const bool same = readPasswordFromTerminal("Again: ", again) && again == out;
-    wipe(again);
+    const bool same = oxrt::readPasswordFromTerminal("Again: ", again) && again == out;
+    oxrt::wipe(again);
     if (same) return true;
-    wipe(out);
+    oxrt::wipe(out);
     in.out.error("the two passwords differ: nothing was changed");
     return false;
 }

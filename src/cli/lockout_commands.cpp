@@ -3,9 +3,9 @@
 // tasks, as it answers the server list.
 #include "cli.h"
 
-#include <oxadmin/azn.h>
+#include "runtime/zutil/utc_time.h"
 
-#include <ctime>
+#include <oxadmin/azn.h>
 
 namespace oxcli {
 
@@ -13,15 +13,6 @@ namespace {
 
 // The management server that answers the command (the empty server name).
 constexpr const char* kAnsweringServer = "";
-
-std::string utcTime(unsigned long seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 bool numberOf(azn_attrlist_h_t list, const char* name, unsigned long& value) {
     return azn_attrlist_get_entry_ulong_value(list, name, 0, &value) == 0;
@@ -76,7 +67,7 @@ void addLockState(Invocation& in, Record& r, const std::string& userId) {
         if (locked == 0)
             r.null("locked until", "-");
         else if (numberOf(out, "lockeduntil", until) && until != 0)
-            r.text("locked until", utcTime(until));
+            r.text("locked until", oxrt::utcTime(until));
         else
             r.null("locked until", "until unlocked");
         r.number("failed logins", failed);

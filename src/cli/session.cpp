@@ -1,10 +1,11 @@
 // Logging in and out, and reading the password without ever showing it.
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+#include "runtime/zutil/terminal_password.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,28 +17,10 @@
 
 namespace oxcli {
 
-void wipe(std::string& secret) {
-    // Through a volatile pointer, so that the stores are not optimised away.
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
-
 namespace {
 
 void stripLineEnd(std::string& line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-}
-
-// While echo is off, an interrupt must not leave the terminal silent: the handler puts the saved
-// settings back (tcsetattr is async-signal-safe) and lets the signal end the process as usual.
-int gTtyFd = -1;
-termios gSaved{};
-
-extern "C" void restoreTerminal(int sig) {
-    if (gTtyFd >= 0) ::tcsetattr(gTtyFd, TCSAFLUSH, &gSaved);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
 }
 
 // "host:port" of the management server a configuration names (the port given overrides it);
@@ -106,52 +89,6 @@ std::string loginHint(oxadmin_response rsp, const LoginOptions& o, const std::st
 
 }  // namespace
 
-bool readPasswordFromTerminal(const char* prompt, std::string& out) {
-    out.clear();
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    termios saved{};
-    const bool haveTermios = ::tcgetattr(fd, &saved) == 0;
-    struct sigaction restore {}, oldInt {}, oldTerm {}, oldQuit {};
-    if (haveTermios) {
-        gTtyFd = fd;
-        gSaved = saved;
-        restore.sa_handler = restoreTerminal;
-        sigemptyset(&restore.sa_mask);
-        ::sigaction(SIGINT, &restore, &oldInt);
-        ::sigaction(SIGTERM, &restore, &oldTerm);
-        ::sigaction(SIGQUIT, &restore, &oldQuit);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;
-        ::tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    if (::write(fd, prompt, std::strlen(prompt)) < 0) { /* a prompt that cannot be shown is no reason to stop */ }
-    bool ok = false;
-    char c = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n <= 0) break;
-        if (c == '\n') {
-            ok = true;
-            break;
-        }
-        out.push_back(c);
-    }
-    c = 0;
-    if (haveTermios) {
-        ::tcsetattr(fd, TCSAFLUSH, &saved);
-        ::sigaction(SIGINT, &oldInt, nullptr);
-        ::sigaction(SIGTERM, &oldTerm, nullptr);
-        ::sigaction(SIGQUIT, &oldQuit, nullptr);
-        gTtyFd = -1;
-    }
-    ::close(fd);
-    stripLineEnd(out);
-    if (!ok) wipe(out);
-    return ok;
-}
-
 std::string userConfigPath() {
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/oxadmin/rv.conf";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/oxadmin/rv.conf";
@@ -184,7 +121,7 @@ bool loadSession(SavedSession& out) {
         else if (key == "expires") out.expires = std::strtoll(value.c_str(), nullptr, 10);
         else if (key == "session") out.secret = value;
     }
-    wipe(line);
+    oxrt::wipe(line);
     return !out.user.empty() && !out.secret.empty();
 }
 
@@ -212,7 +149,7 @@ bool saveSession(const SavedSession& s, std::string& error) {
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     const int e = errno;
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    wipe(bytes);
+    oxrt::wipe(bytes);
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     error = path + ": " + std::strerror(fd < 0 ? e : errno);
     ::unlink(temp.c_str());
@@ -264,7 +201,7 @@ bool Session::password(std::string& out) {
             std::ifstream in(options_.passwordFile);
             if (!in || !std::getline(in, out)) {
                 const int e = errno;
-                wipe(out);
+                oxrt::wipe(out);
                 out_.error("cannot read the password from " + options_.passwordFile + ": " +
                            (!in.is_open() && e ? std::strerror(e) : "the file is empty"));
                 return false;
@@ -283,7 +220,7 @@ bool Session::password(std::string& out) {
             break;
     }
     const std::string prompt = "Password for " + options_.user + ": ";
-    if (readPasswordFromTerminal(prompt.c_str(), out)) return true;
+    if (oxrt::readPasswordFromTerminal(prompt.c_str(), out)) return true;
     out_.error("no terminal to read the password from: use --password-file FILE or --password-stdin");
     return false;
 }
@@ -299,10 +236,10 @@ bool Session::login(const std::string& user, const std::string& domain, bool wit
         saved.expires > static_cast<long long>(std::time(nullptr))) {
         logout(false);
         const bool ok = resume(saved);
-        wipe(saved.secret);
+        oxrt::wipe(saved.secret);
         return ok;
     }
-    wipe(saved.secret);
+    oxrt::wipe(saved.secret);
     if (options_.user.empty()) {
         out_.error("not logged in: give -a USER, or log in once with: oxadmin -a USER login (at the prompt: login "
                    "-a USER)");
@@ -317,7 +254,7 @@ bool Session::login(const std::string& user, const std::string& domain, bool wit
         options_.user.c_str(), secret.c_str(), options_.domain.empty() ? nullptr : options_.domain.c_str(), "UTF8",
         nullptr, options_.port, nullptr, nullptr, options_.config.empty() ? nullptr : options_.config.c_str(), &ctx,
         &rsp);
-    wipe(secret);
+    oxrt::wipe(secret);
     if (ok != OXADMIN_TRUE) {
         const std::string server = serverOf(options_.config, options_.port);
         out_.failure("login as " + options_.user + (server.empty() ? "" : " to " + server), rsp);

@@ -1,6 +1,8 @@
 // user create | import | delete | show | show-dn | list | list-dn | modify | groups
 #include "cli.h"
 
+#include "runtime/zutil/secret.h"
+
 namespace oxcli {
 
 namespace {
@@ -75,7 +77,7 @@ int create(Invocation& in) {
         in.session.ctx(), in.arg(0).c_str(), dn.c_str(), in.arg(2).c_str(), in.arg(3).c_str(),
         password.c_str(), static_cast<unsigned int>(g.size()), g.empty() ? nullptr : g.data(),
         in.hasOption("gsouser") ? 1u : 0u, in.hasOption("no-password-policy") ? 1u : 0u, &rsp);
-    wipe(password);
+    oxrt::wipe(password);
     if (ok != OXADMIN_TRUE && oxadmin_response_getcode(rsp, 0) == 0x1005B1CC) {
         const int r = finish(in, "user create", ok, rsp);
         explainExisting(in, in.arg(0), dn);
@@ -128,7 +130,7 @@ int setPassword(Invocation& in) {
     if (in.values.size() < 2 && !askNewPassword(in, in.arg(0), password)) return kFailed;
     oxadmin_response rsp = nullptr;
     const oxadmin_boolean ok = oxadmin_user_setpassword(in.session.ctx(), in.arg(0).c_str(), password.c_str(), &rsp);
-    wipe(password);
+    oxrt::wipe(password);
     return done(in, "user modify password", ok, rsp);
 }
 

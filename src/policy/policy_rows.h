@@ -3,6 +3,8 @@
 // server, an application deciding locally).
 #pragma once
 
+#include "wire/acl_record.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,8 +12,12 @@
 
 namespace oxpolicy {
 
-// ACL entry types as they travel (do not renumber).
-enum AclEntryType : std::uint32_t { kEntryUnauthenticated = 0, kEntryAnyOther = 1, kEntryGroup = 2, kEntryUser = 3 };
+// ACL entry types are the wire's: stored and sent as they are.
+using AclEntryType = oxacl::EntryType;
+inline constexpr AclEntryType kEntryUnauthenticated = oxacl::Unauthenticated;
+inline constexpr AclEntryType kEntryAnyOther = oxacl::AnyOther;
+inline constexpr AclEntryType kEntryGroup = oxacl::Group;
+inline constexpr AclEntryType kEntryUser = oxacl::User;
 
 // An IP table entry after entry 0: a masked network address and its mask as texts.
 struct PopNetwork {

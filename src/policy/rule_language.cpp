@@ -1,28 +1,13 @@
 #include "policy/rule_language.h"
 
+#include "runtime/zutil/utf8.h"
+
 #include <limits>
 #include <utility>
 
 namespace oxpolicy::rules {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at text[i]; 0 when it is malformed (overlong
-// forms, surrogates and values above U+10FFFF included).
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    const std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) return 0;
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    static constexpr char32_t kMinOf[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
 
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
@@ -104,7 +89,7 @@ public:
 
     Rule parse() {
         for (std::size_t i = 0; i < text_.size();) {
-            const std::size_t len = utf8Length(text_, i);
+            const std::size_t len = oxrt::decodeUtf8(text_, i);
             if (len == 0) throw Failure{i, "the text is not valid UTF-8"};
             i += len;
         }
@@ -171,7 +156,7 @@ private:
         }
         if (isDigit(c) || (c == '-' && isDigit(next))) return lexInteger();
         if (isNameStart(c)) return lexName();
-        throw Failure{pos_, "unexpected character '" + std::string(text_.substr(pos_, utf8Length(text_, pos_))) + "'"};
+        throw Failure{pos_, "unexpected character '" + std::string(text_.substr(pos_, oxrt::decodeUtf8(text_, pos_))) + "'"};
     }
 
     void skipSpace() {

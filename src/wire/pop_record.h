@@ -30,6 +30,7 @@ inline constexpr IpTable kIPv4Table{"popauthcount", "popnwaddr", "popnmaddr", "p
 // The level that forbids access from a network.
 inline constexpr std::uint32_t kForbidden = 1000;
 inline constexpr std::uint32_t kMaxAuditLevel = 15;
+inline constexpr std::uint32_t kMaxQop = 2;
 inline constexpr std::uint32_t kMaxDays = 127;
 inline constexpr std::uint32_t kLastMinute = 1439;
 inline constexpr std::uint32_t kMaxTimeReference = 1;

@@ -4,6 +4,7 @@
 #include "adminapi/config/config_helpers.h"
 #include "adminapi/config/local_call.h"
 #include "adminapi/config/short_names.h"
+#include "runtime/zutil/secret.h"
 
 using namespace oxcfg;
 
@@ -143,6 +144,6 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setsvrpwd(oxadmin_context ctx, const cha
     ZUTF8String_6_0 secret = call.in(password);
     OXCmdResponse reply;
     ctx->protocol->cfgChgSvrPwd(call.in(file.c_str()), secret, reply);
-    oxWipe(secret);
+    oxrt::wipe(secret);
     return call.finish(reply);
 }

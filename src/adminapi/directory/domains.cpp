@@ -3,6 +3,7 @@
 #include "adminapi/directory/domain_handle.h"
 #include "adminapi/frame/call_io.h"
 #include "adminapi/protocol/command_protocol.h"
+#include "runtime/zutil/secret.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -28,7 +29,7 @@ OXADMIN_API oxadmin_boolean oxadmin_domain_create(oxadmin_context ctx, const cha
     ZUTF8String_6_0 secret = call.in(password);
     OXCmdResponse reply;
     ctx->protocol->domainCreate(call.in(domainid), call.in(adminid), secret, call.in(description), reply);
-    oxWipe(secret);
+    oxrt::wipe(secret);
     return call.finishTraced(reply);
 }
 

@@ -4,6 +4,7 @@
 #include "adminapi/directory/sso_handles.h"
 #include "adminapi/frame/call_io.h"
 #include "adminapi/protocol/command_protocol.h"
+#include "runtime/zutil/secret.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -47,7 +48,7 @@ oxadmin_boolean writeCredential(const char* name, bool replace, oxadmin_context 
     else
         ctx->protocol->resourceCredCreate(call.in(ssoid), call.in(ssouserid), secret, ZUTF8String_6_0(type),
                                           call.in(userid), reply);
-    oxWipe(secret);
+    oxrt::wipe(secret);
     return call.finishTraced(reply);
 }
 

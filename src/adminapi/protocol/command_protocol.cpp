@@ -9,11 +9,11 @@
 #include "runtime/names/rvobject_impl.h"
 #include "runtime/names/secrets.h"
 #include "runtime/svc/trace.h"
+#include "runtime/zutil/secret.h"
 #include "wire/catalog.h"
 
 #include <oxadmin/azn.h>
 #include <oxadmin/oxadmin.h>
-#include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -64,16 +64,11 @@ void traceEncodedReply(std::uint32_t status, const std::vector<std::uint8_t>& an
 
 }  // namespace
 
-void oxWipe(ZUTF8String_6_0& secret) {
-    if (!secret.isEmpty()) OPENSSL_cleanse(const_cast<char*>(secret.getChars()), secret.length());
-    secret.clear();
-}
-
-commandProtocol::~commandProtocol() { oxWipe(password_); }
+commandProtocol::~commandProtocol() { oxrt::wipe(password_); }
 
 std::uint32_t commandProtocol::adminLogin() { return OX_STATUS_NOT_SUPPORTED; }
 std::uint32_t commandProtocol::adminLogin2(ZUTF8String_6_0, ZUTF8String_6_0 password, ZUTF8String_6_0) {
-    oxWipe(password);
+    oxrt::wipe(password);
     return OX_STATUS_NOT_SUPPORTED;
 }
 std::uint32_t commandProtocol::adminLogout() { return OX_STATUS_NOT_SUPPORTED; }
@@ -89,7 +84,7 @@ int commandProtocol::canDispatchCommand(unsigned short) const { return 1; }
 void commandProtocol::setIDPasswordDomain(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& password,
                                           const ZUTF8String_6_0& domain) {
     userid_ = userid;
-    oxWipe(password_);
+    oxrt::wipe(password_);
     password_ = password;
     domain_ = domain;
 }
@@ -111,7 +106,7 @@ std::uint32_t commandProtocol::marshall(NamesCmd* cmd, int& length, unsigned cha
     if (!buffer) return 0x10652072u;
     std::memcpy(buffer, encoded.data(), encoded.size());
     length = static_cast<int>(encoded.size());
-    OPENSSL_cleanse(encoded.data(), encoded.size());  // a command may carry a password
+    oxrt::wipe(encoded);  // a command may carry a password
     return 0;
 }
 

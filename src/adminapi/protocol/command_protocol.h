@@ -366,6 +366,3 @@ private:
     ZUTF8String_6_0 userid_;
     ZUTF8String_6_0 password_;
 };
-
-// Wipes a text's bytes in place (secrets only).
-void oxWipe(ZUTF8String_6_0& secret);

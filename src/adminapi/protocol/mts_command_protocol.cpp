@@ -3,6 +3,7 @@
 #include "runtime/mts/environment.h"
 #include "adminapi/frame/api_call.h"
 #include "runtime/names/names_cmd.h"
+#include "runtime/zutil/secret.h"
 
 #include <openssl/crypto.h>
 
@@ -62,7 +63,7 @@ std::uint32_t MTSCommandProtocol::adminLogin() {
 
 std::uint32_t MTSCommandProtocol::adminLogin2(ZUTF8String_6_0 userid, ZUTF8String_6_0 password, ZUTF8String_6_0 domain) {
     setIDPasswordDomain(userid, password, domain);
-    oxWipe(password);
+    oxrt::wipe(password);
     return adminLogin();
 }
 

@@ -5,6 +5,7 @@
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/mts/client.h"
 #include "runtime/zutil/lock.h"
+#include "wire/bind_names.h"
 
 #include <oxadmin/azn.h>
 
@@ -19,7 +20,7 @@ public:
                                ZUTF8String_6_0& domain) override;
 
     // Presented as the domain when the protocol has none.
-    static constexpr const char* kNoDomain = "ByyqKqaruEyEusakjv";
+    static constexpr const char* kNoDomain = oxwire::kNoDomain;
 
 private:
     MTSCommandProtocol* owner_;

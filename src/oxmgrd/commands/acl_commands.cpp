@@ -5,6 +5,7 @@
 #include "oxmgrd/commands/command_request.h"
 #include "policy/permission_string.h"
 #include "runtime/svc/statuses.h"
+#include "wire/acl_record.h"
 #include "wire/directory_names.h"
 
 #include <set>
@@ -16,11 +17,11 @@ using namespace oxpolicy;  // the decision engine and its names
 
 namespace {
 
-constexpr const char* kDescription = "acldesc";
-constexpr const char* kEntryCount = "aclentrycount";
-constexpr const char* kEntryType = "aclentrytype";
-constexpr const char* kEntryId = "aclentryid";
-constexpr const char* kEntryActions = "aclentryactions";
+using oxacl::kDescription;
+using oxacl::kEntryActions;
+using oxacl::kEntryCount;
+using oxacl::kEntryId;
+using oxacl::kEntryType;
 
 // More entries than any ACL needs; bounds the work one aclSet can ask for.
 constexpr std::size_t kMaxEntries = 4096;

@@ -6,10 +6,9 @@
 #include "oxmgrd/commands/dispatcher.h"
 #include "oxmgrd/domain/domain_stores.h"
 #include "oxmgrd/domain/server_log.h"
-#include "oxmgrd/serve/session.h"
 #include "oxmgrd/store/store.h"
-#include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 #include "wire/directory_names.h"
 
 namespace oxmgrd {
@@ -23,19 +22,6 @@ constexpr std::size_t kMaxPasswordBytes = 1024;
 constexpr const char* kDescriptionSetting = "description";
 
 bool isValidOptionalText(const std::string& text) { return text.empty() || oxwire::isValidDirectoryName(text); }
-
-// The first administrator's password, wiped however the handler leaves.
-class Secret {
-public:
-    explicit Secret(std::string text) : text_(std::move(text)) {}
-    ~Secret() { wipe(text_); }
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
-};
 
 // The server's domains, or nullptr with a refusal: a dispatcher without them (a tool, a test)
 // cannot make or dispose of stores.
@@ -58,7 +44,8 @@ void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
     domain.name = textOf(request, oxattr::kName);
     domain.description = textOf(request, oxattr::kDescription);
     const std::string admin = textOf(request, oxattr::kUserId);
-    const Secret password(textOf(request, oxattr::kPassword));
+    // The first administrator's password, wiped however the handler leaves.
+    const oxrt::SecretString password(textOf(request, oxattr::kPassword));
     if (!isValidDomainName(domain.name)) return reply.addMsg(oxstatus::kDomainNameInvalid);
     if (!oxwire::isValidDirectoryName(admin)) return reply.addMsg(oxstatus::kNameInvalid);
     if (!isValidOptionalText(domain.description) || password.text().empty() ||

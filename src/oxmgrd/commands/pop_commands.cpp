@@ -9,42 +9,37 @@
 #include "runtime/net/address.h"
 #include "runtime/svc/statuses.h"
 #include "wire/directory_names.h"
+#include "wire/pop_record.h"
 
 namespace oxmgrd {
 
 namespace {
 
-constexpr const char* kDescription = "popdesc";
-constexpr const char* kWarnMode = "popwmode";
-constexpr const char* kAuditLevel = "popauditlevel";
-constexpr const char* kQop = "popqop";
-constexpr const char* kDayAccess = "popdayaccess";
-constexpr const char* kStartAccess = "popstartaccess";
-constexpr const char* kEndAccess = "popendaccess";
-constexpr const char* kTimeReference = "poptref";
+using oxpop::IpTable;
+using oxpop::kAuditLevel;
+using oxpop::kDayAccess;
+using oxpop::kDescription;
+using oxpop::kEndAccess;
+using oxpop::kForbidden;
+using oxpop::kIPv4Table;
+using oxpop::kMaxAuditLevel;
+using oxpop::kMaxDays;
+using oxpop::kMaxQop;
+using oxpop::kMaxTimeReference;
+using oxpop::kQop;
+using oxpop::kStartAccess;
+using oxpop::kTextTable;
+using oxpop::kTimeReference;
+using oxpop::kWarnMode;
 
-struct IpTable {
-    const char* count;
-    const char* network;
-    const char* mask;
-    const char* level;
-};
-constexpr IpTable kTextTable{"popauthcount2", "popnwaddr2", "popnmaddr2", "popauthlevel2"};
-constexpr IpTable kIPv4Table{"popauthcount", "popnwaddr", "popnmaddr", "popauthlevel"};
-
-constexpr std::uint32_t kMaxAuditLevel = 15;
-constexpr std::uint32_t kMaxQop = 2;
-constexpr std::uint32_t kMaxDays = 127;
-constexpr std::uint32_t kLastMinuteSeconds = 86340;  // 23:59
-constexpr std::uint32_t kMaxTimeReference = 1;
-constexpr std::uint32_t kForbidden = 1000;  // the highest level: no access from that network
+constexpr std::uint32_t kLastMinuteSeconds = oxpop::kLastMinute * 60;  // 23:59
 constexpr std::size_t kMaxNetworks = 1024;
 constexpr const char* kAnyNetwork = "0.0.0.0";
 
 constexpr const char* kReserved[] = {
     oxattr::kPopId, kDescription, kWarnMode, kAuditLevel, kQop, kDayAccess, kStartAccess, kEndAccess,
-    kTimeReference, kTextTable.count, kTextTable.network, kTextTable.mask, kTextTable.level, kIPv4Table.count,
-    kIPv4Table.network, kIPv4Table.mask, kIPv4Table.level, oxattr::kExtAttrNames, oxattr::kRevision};
+    kTimeReference, kTextTable.count, kTextTable.network, kTextTable.netmask, kTextTable.level, kIPv4Table.count,
+    kIPv4Table.network, kIPv4Table.netmask, kIPv4Table.level, oxattr::kExtAttrNames, oxattr::kRevision};
 
 constexpr AttributeFamily kAttributes{
     AttributeOwner::Pop, oxattr::kPopId, oxstatus::kPopUnknown, kReserved,
@@ -142,9 +137,9 @@ private:
         if (n < 1 || n > kMaxNetworks + 1)
             return std::string(kTextTable.count) + " must be 1 to " + std::to_string(kMaxNetworks + 1);
         RVObject::Kind kinds[3]{};
-        if (record_.length(kTextTable.network, scope_) != n || record_.length(kTextTable.mask, scope_) != n ||
+        if (record_.length(kTextTable.network, scope_) != n || record_.length(kTextTable.netmask, scope_) != n ||
             record_.length(kTextTable.level, scope_) != n || !record_.kind(kTextTable.network, kinds[0], scope_) ||
-            !record_.kind(kTextTable.mask, kinds[1], scope_) || !record_.kind(kTextTable.level, kinds[2], scope_) ||
+            !record_.kind(kTextTable.netmask, kinds[1], scope_) || !record_.kind(kTextTable.level, kinds[2], scope_) ||
             kinds[0] != RVObject::Kind::String || kinds[1] != RVObject::Kind::String ||
             kinds[2] != RVObject::Kind::Integer)
             return std::string("the IP table does not hold ") + kTextTable.count + " entries of the right kinds";
@@ -153,7 +148,7 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             const std::string at = "IP entry " + std::to_string(i) + ": ";
             const std::string networkText = record_.getStringValue(kTextTable.network, i, scope_).str();
-            const std::string maskText = record_.getStringValue(kTextTable.mask, i, scope_).str();
+            const std::string maskText = record_.getStringValue(kTextTable.netmask, i, scope_).str();
             const std::uint32_t level = record_.integerValue(kTextTable.level, i, scope_);
             if (level > kForbidden) return at + "the level is above " + std::to_string(kForbidden);
             const OXAddress network(networkText.c_str()), mask(maskText.c_str());
@@ -259,23 +254,23 @@ void describePop(Store& store, const Pop& pop, RVObject& out, const char* scope)
 
     out.addIntegerValue(kTextTable.count, static_cast<std::uint32_t>(pop.networks.size() + 1), scope);
     out.addStringValue(kTextTable.network, kAnyNetwork, scope);
-    out.addStringValue(kTextTable.mask, kAnyNetwork, scope);
+    out.addStringValue(kTextTable.netmask, kAnyNetwork, scope);
     out.addIntegerValue(kTextTable.level, pop.anyOtherLevel, scope);
     for (const PopNetwork& n : pop.networks) {
         out.addStringValue(kTextTable.network, n.network.c_str(), scope);
-        out.addStringValue(kTextTable.mask, n.mask.c_str(), scope);
+        out.addStringValue(kTextTable.netmask, n.mask.c_str(), scope);
         out.addIntegerValue(kTextTable.level, n.level, scope);
     }
 
     std::uint32_t ipv4 = 1;
     out.addIntegerValue(kIPv4Table.network, 0, scope);
-    out.addIntegerValue(kIPv4Table.mask, 0, scope);
+    out.addIntegerValue(kIPv4Table.netmask, 0, scope);
     out.addIntegerValue(kIPv4Table.level, pop.anyOtherLevel, scope);
     for (const PopNetwork& n : pop.networks) {
         const OXAddress network(n.network.c_str()), mask(n.mask.c_str());
         if (network.family() != OXAddress::kIPv4) continue;
         out.addIntegerValue(kIPv4Table.network, network.ipv4Value(), scope);
-        out.addIntegerValue(kIPv4Table.mask, mask.ipv4Value(), scope);
+        out.addIntegerValue(kIPv4Table.netmask, mask.ipv4Value(), scope);
         out.addIntegerValue(kIPv4Table.level, n.level, scope);
         ++ipv4;
     }

@@ -16,9 +16,9 @@
 #include "oxmgrd/domain/server_log.h"
 #include "oxmgrd/domain/server_registry.h"
 #include "oxmgrd/store/store.h"
-#include "oxmgrd/tool/cli.h"
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 #include "wire/directory_names.h"
 
 #include <ctime>
@@ -116,7 +116,7 @@ void configure(CommandContext& ctx, const RVObject& request, NamesResponse& repl
                                 ? oxstatus::kInvalidArgument
                                 : checkPassword(password, passwordRules(ctx.store, 0));
     if (refused == 0) account.passwordHash = hashPassword(password);
-    wipe(password);
+    oxrt::wipe(password);
     if (refused) return reply.addMsg(refused);
     if (account.passwordHash.empty()) return reply.addMsg(oxstatus::kKeyOperationFailed);
 

@@ -9,6 +9,8 @@
 #include "oxmgrd/store/store.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
+#include "runtime/zutil/percent_coding.h"
+#include "runtime/zutil/utc_time.h"
 #include "wire/directory_names.h"
 
 #include <algorithm>
@@ -68,6 +70,9 @@ std::optional<ServerRecord> knownServer(CommandContext& ctx, const std::string& 
 
 namespace {
 
+using oxrt::percentDecoded;
+using oxrt::percentEncoded;
+using oxrt::utcTime;
 using Args = std::vector<std::string>;
 
 constexpr std::size_t kDefaultAuditRecords = 20;
@@ -87,15 +92,6 @@ std::optional<unsigned long> number(const std::string& text, unsigned long low, 
     const unsigned long v = std::stoul(text);
     if (v < low || v > high) return std::nullopt;
     return v;
-}
-
-std::string utcTime(std::int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 void fail(TaskReply& reply, std::uint32_t status, std::string line) {
@@ -204,42 +200,6 @@ void stats(CommandContext& ctx, const Args&, TaskReply& reply) {
         reply.out.add(name, AznAttrValue::number(static_cast<unsigned long>(row.count)));
         reply.out.add(name, AznAttrValue::number(static_cast<unsigned long>(row.failed)));
     }
-}
-
-// Audit values travel in task words and result lines, which split at spaces: a value is
-// percent-encoded where it holds a space, a '%', a control character or a byte past ASCII.
-std::string percentEncoded(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> percentDecoded(const std::string& text) {
-    auto hex = [](char c) -> int {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hex(text[i + 1]), low = hex(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
 }
 
 // Seconds since 1970, or a UTC time as the records show it (2026-01-31T23:59:59Z).

@@ -13,6 +13,7 @@
 #include "oxmgrd/store/store.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
+#include "runtime/zutil/secret.h"
 #include "wire/directory_names.h"
 
 namespace oxmgrd {
@@ -158,16 +159,16 @@ void writeCredential(CommandContext& ctx, const RVObject& request, NamesResponse
     std::string password = textOf(request, oxattr::kResourcePassword);
     const bool valid = (!user || oxwire::isValidDirectoryName(*user)) && password.size() <= kMaxPasswordBytes;
     if (!valid) {
-        wipeSecret(password);
+        oxrt::wipe(password);
         return reply.addMsg(oxstatus::kInvalidArgument);
     }
     if (!ctx.server.masterKey) {
-        wipeSecret(password);
+        oxrt::wipe(password);
         return reply.addMsg(oxstatus::kMasterKeyUnusable);
     }
     const SsoCipher cipher(*ctx.server.masterKey);
     std::optional<std::string> sealed = cipher.seal(password, SsoCipher::context(t->user.id, t->resource.id));
-    wipeSecret(password);
+    oxrt::wipe(password);
     if (!sealed) return reply.addMsg(oxstatus::kKeyOperationFailed);
 
     SsoStore& sso = ctx.store.sso();
@@ -212,7 +213,7 @@ void showCredential(CommandContext& ctx, const RVObject& request, NamesResponse&
     out.addStringValue(oxattr::kUserId, t->user.loginId.c_str());
     out.addStringValue(oxattr::kResourceUserId, c->resourceUser.value_or("").c_str());
     out.addStringValue(oxattr::kResourcePassword, password->c_str());
-    wipeSecret(*password);
+    oxrt::wipe(*password);
 }
 
 // Parallel multi-valued attributes, one index per credential: web resources first, then groups.
@@ -233,7 +234,7 @@ void listCredentials(CommandContext& ctx, const RVObject& request, NamesResponse
         out.addStringValue(oxattr::kResourceType, typeText(c.kind));
         out.addStringValue(oxattr::kResourceUserId, c.resourceUser.value_or("").c_str());
         out.addStringValue(oxattr::kResourcePassword, password->c_str());
-        wipeSecret(*password);
+        oxrt::wipe(*password);
     }
 }
 

@@ -7,8 +7,8 @@
 #include "oxmgrd/domain/password_hash.h"
 #include "oxmgrd/domain/policy_enforcement.h"
 #include "oxmgrd/store/store.h"
-#include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 #include "wire/directory_names.h"
 
 #include <ctime>
@@ -65,7 +65,7 @@ void preparePassword(const RVObject& request, const ServerIdentity& server, Prep
     std::string password = textOf(request, oxattr::kPwd);
     if (!password.empty() && password.size() <= kMaxPasswordBytes)
         out.passwordHash = hashPassword(password, server.passwordHash);
-    wipe(password);
+    oxrt::wipe(password);
 }
 
 // The request's password hashed: the prepared hash, or made now when there is none.
@@ -92,11 +92,11 @@ void create(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
     std::string password = textOf(request, oxattr::kPwd);
     const bool applyPolicy = !request.booleanValue(oxattr::kNoPwdPolicy);
     if (std::uint32_t refused = admitPassword(ctx.store, password, 0, applyPolicy)) {
-        wipe(password);
+        oxrt::wipe(password);
         return reply.addMsg(refused);
     }
     p.passwordHash = hashOf(ctx, password);
-    wipe(password);
+    oxrt::wipe(password);
     if (p.passwordHash.empty()) return reply.addMsg(oxstatus::kKeyOperationFailed);
     p.flags = kAccountValid | kPasswordValid | (request.booleanValue(oxattr::kGsoUser) ? kSsoUser : 0u);
 
@@ -149,7 +149,7 @@ void modifyPassword(CommandContext& ctx, const RVObject& request, NamesResponse&
     std::string password = textOf(request, oxattr::kPwd);
     std::uint32_t refused = admitPassword(ctx.store, password, p->id, true);
     const std::string hash = refused ? std::string() : hashOf(ctx, password);
-    wipe(password);
+    oxrt::wipe(password);
     if (!refused && hash.empty()) refused = oxstatus::kKeyOperationFailed;
     if (refused) return reply.addMsg(refused);
     ctx.store.setPasswordHash(p->id, hash);

@@ -6,10 +6,10 @@
 #include "oxmgrd/domain/server_log.h"
 #include "oxmgrd/domain/trace.h"
 #include "oxmgrd/domain/version.h"
-#include "oxmgrd/serve/session.h"
 #include "oxmgrd/store/store_location.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
+#include "wire/bind_names.h"
 
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -23,6 +23,16 @@
 namespace oxmgrd {
 
 namespace {
+
+bool equalsIgnoreAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
 
 std::string asciiLower(std::string text) {
     for (char& c : text)
@@ -78,6 +88,11 @@ std::uint32_t seed(Store& store, const std::string& name, const std::string& adm
 }  // namespace
 
 bool isValidDomainName(const std::string& name) { return isValidName(name); }
+
+bool isOwnDomain(const std::string& requested, const std::string& own) {
+    return requested.empty() || requested == oxwire::kNoDomain || equalsIgnoreAsciiCase(requested, own);
+}
+
 
 bool isStoreFileName(const std::string& file) {
     return !file.empty() && file.size() <= 128 && file[0] != '.' && file.find('/') == std::string::npos;

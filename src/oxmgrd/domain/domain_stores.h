@@ -17,7 +17,7 @@
 // Retiring the domain closes its idle connections at once.
 #pragma once
 
-#include "oxmgrd/commands/dispatcher.h"
+#include "oxmgrd/domain/command_context.h"
 #include "oxmgrd/domain/data_dir.h"
 #include "oxmgrd/domain/password_hash.h"
 #include "oxmgrd/store/group_commit.h"
@@ -42,6 +42,10 @@ class PolicyCache;
 // --domain` (isValidName): 1 to 64 of A-Z a-z 0-9 . _ - @, not starting with '.' or '-'. No path
 // separator, no "..", nothing a shell or SQLite would read differently.
 bool isValidDomainName(const std::string& name);
+
+// Whether a bind's domain names the management domain own: none given (empty, or the library's
+// marker for none), or own's name ignoring ASCII case.
+bool isOwnDomain(const std::string& requested, const std::string& own);
 
 // A store file name as this server makes them ("NAME.HEX.db"): one read from a store that is not
 // (a path, a hidden name) is never used.

@@ -2,8 +2,7 @@
 
 #include "oxmgrd/domain/credentials.h"
 #include "runtime/svc/statuses.h"
-
-#include <openssl/crypto.h>
+#include "runtime/zutil/secret.h"
 
 #include <cstring>
 #include <vector>
@@ -34,7 +33,7 @@ std::string issueSession(const MasterKey& key, const std::string& domain, const 
         out.push_back(digits[b >> 4]);
         out.push_back(digits[b & 15]);
     }
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    oxrt::wipe(bytes);
     return out;
 }
 
@@ -53,7 +52,7 @@ std::uint32_t checkSession(const MasterKey& key, const std::string& domain, cons
     }
     Credential credential;
     const std::uint32_t status = verifyCredential(key, bytes, now, credential);
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    oxrt::wipe(bytes);
     if (status == oxstatus::kCredentialExpired) return oxstatus::kSessionExpired;
     if (status != 0) return oxstatus::kSessionRefused;
     return credential.principal == principalOf(domain, user) ? 0 : oxstatus::kSessionRefused;

@@ -1,5 +1,7 @@
 #include "oxmgrd/domain/password_hash.h"
 
+#include "runtime/zutil/secret.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -74,7 +76,7 @@ std::string hashPassword(std::string_view password, const PasswordHashParams& pa
     if (!derive(password, salt, params.iterations, key)) return {};
     std::string out = std::string(kScheme) + "$" + std::to_string(params.iterations) + "$" + toBase64(salt) + "$" +
                       toBase64(key);
-    OPENSSL_cleanse(key.data(), key.size());
+    oxrt::wipe(key);
     return out;
 }
 
@@ -101,7 +103,7 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
         return false;
     std::vector<unsigned char> key(expected.size());
     bool match = derive(password, salt, iterations, key) && CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;
-    OPENSSL_cleanse(key.data(), key.size());
+    oxrt::wipe(key);
     return match;
 }
 

@@ -1,6 +1,7 @@
 #include "oxmgrd/domain/sso_cipher.h"
 
 #include "oxmgrd/domain/master_key.h"
+#include "runtime/zutil/secret.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -49,11 +50,6 @@ std::optional<Bytes> unbase64(std::string_view text) {
 }
 
 }  // namespace
-
-void wipeSecret(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
 
 SsoCipher::SsoCipher(const MasterKey& masterKey) {
     if (!masterKey.loaded()) return;
@@ -106,7 +102,7 @@ std::optional<std::string> SsoCipher::open(std::string_view sealed, std::string_
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, raw->data() + kIvBytes + cipherBytes) == 1 &&
         EVP_DecryptFinal_ex(ctx.get(), plainOut + n, &tail) == 1;
     if (!ok) {
-        wipeSecret(plain);
+        oxrt::wipe(plain);
         return std::nullopt;
     }
     return plain;

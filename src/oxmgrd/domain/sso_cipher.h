@@ -42,7 +42,4 @@ private:
     bool usable_ = false;
 };
 
-// Overwrites a secret's bytes before its memory is released.
-void wipeSecret(std::string& secret);
-
 }  // namespace oxmgrd

@@ -25,9 +25,6 @@ using namespace oxpolicy;  // the decision engine and its names
 
 namespace {
 
-// What the client library sends as the domain when it was given none.
-constexpr const char* kNoDomainMarker = "ByyqKqaruEyEusakjv";
-
 // The command code of an encoded command, read before it is decoded (0 when too short to hold one;
 // the decoder judges the rest).
 std::uint32_t peekCode(const std::vector<std::uint8_t>& request) {
@@ -41,16 +38,6 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 std::uint64_t now() { return static_cast<std::uint64_t>(std::time(nullptr)); }
 
-bool equalsIgnoreAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // What a client is told when the store failed under it: a lost database or a full pool as such,
 // anything else as a store failure.
 std::uint32_t clientStatus(const StoreError& e) {
@@ -58,10 +45,6 @@ std::uint32_t clientStatus(const StoreError& e) {
 }
 
 }  // namespace
-
-bool isOwnDomain(const std::string& requested, const std::string& own) {
-    return requested.empty() || requested == kNoDomainMarker || equalsIgnoreAsciiCase(requested, own);
-}
 
 std::string peerHost(const std::string& address) {
     if (!address.empty() && address.front() == '[') {

@@ -74,10 +74,6 @@ private:
     std::shared_ptr<const std::string> logName_;  // principal_'s login name, printable, for the log
 };
 
-// Whether a bind's domain names the management domain own: none given (empty, or the library's
-// marker for none), or own's name ignoring ASCII case.
-bool isOwnDomain(const std::string& requested, const std::string& own);
-
 // The host part of a peer address: "192.0.2.7:5000" -> "192.0.2.7", "[2001:db8::1]:5000" ->
 // "2001:db8::1".
 std::string peerHost(const std::string& address);

@@ -7,6 +7,7 @@
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 
 #include <cstdio>
 #include <vector>
@@ -79,7 +80,7 @@ int runAddUser(const Options& o) {
     p.cn = user;
     p.sn = user;
     p.passwordHash = hashPassword(password, {domain.config.passwordHashIterations});
-    wipe(password);
+    oxrt::wipe(password);
     if (p.passwordHash.empty()) return reportFailure(oxstatus::kKeyOperationFailed, "the password could not be hashed");
 
     std::vector<const char*> groups;

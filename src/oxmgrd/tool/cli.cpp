@@ -2,9 +2,9 @@
 
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
+#include "runtime/zutil/terminal_password.h"
 
-#include <openssl/crypto.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -52,22 +52,6 @@ bool readLine(std::istream& in, std::string& out) {
         out.push_back(c);
     }
     return takeLine(out);
-}
-
-bool readFromTerminal(std::string& out) {
-    std::fputs("Password: ", stderr);
-    std::fflush(stderr);
-    termios old{};
-    bool restore = ::tcgetattr(STDIN_FILENO, &old) == 0;
-    if (restore) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    bool ok = readLine(std::cin, out);
-    if (restore) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-    std::fputs("\n", stderr);
-    return ok;
 }
 
 }  // namespace
@@ -142,12 +126,16 @@ std::uint32_t readPassword(const Options& options, std::string& password, std::s
         }
         ok = readLine(in, password);
     } else if (::isatty(STDIN_FILENO)) {
-        ok = readFromTerminal(password);
+        if (!oxrt::readPasswordFromTerminal("Password: ", password)) {
+            error = "no password was read from the terminal";
+            return oxstatus::kInvalidArgument;
+        }
+        ok = takeLine(password);
     } else {
         ok = readLine(std::cin, password);
     }
     if (!ok || password.empty()) {
-        wipe(password);
+        oxrt::wipe(password);
         error = "the password is empty or longer than " + std::to_string(kMaxPassword) + " bytes";
         return oxstatus::kInvalidArgument;
     }
@@ -166,10 +154,5 @@ int reportUsage(const std::string& text) {
 }
 
 void printUsage() { std::fputs(kUsage, stdout); }
-
-void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
 
 }  // namespace oxmgrd

@@ -40,9 +40,6 @@ int reportUsage(const std::string& text);
 // The usage, on standard output (for --help).
 void printUsage();
 
-// Wipes a secret held in a string before it goes.
-void wipe(std::string& secret);
-
 // Subcommands.
 int runInit(const Options& options);
 int runServe(const Options& options);

@@ -6,11 +6,12 @@
 #include "oxmgrd/store/store.h"
 #include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
+#include "runtime/zutil/utc_time.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -30,15 +31,6 @@ bool writePrivateFile(const std::string& path, const std::vector<std::uint8_t>& 
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
-}
-
-std::string utcTime(std::uint64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 }  // namespace
@@ -72,11 +64,11 @@ int runCredential(const Options& o) {
     const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
     std::vector<std::uint8_t> credential = issueCredential(key, principal, now, lifetime);
     if (credential.empty()) return reportFailure(oxstatus::kKeyOperationFailed, "the credential could not be made");
-    const std::string expires = utcTime(now + lifetime);
+    const std::string expires = oxrt::utcTime(now + lifetime);
     if (o.has("out")) {
         const std::string out = o.get("out");
         bool ok = writePrivateFile(out, credential);
-        OPENSSL_cleanse(credential.data(), credential.size());
+        oxrt::wipe(credential);
         if (!ok) return reportFailure(oxstatus::kFileNotWritten, out);
         std::printf("oxmgrd: credential for \"%s\", valid until %s, written to %s\n", principal.c_str(),
                     expires.c_str(), out.c_str());
@@ -85,11 +77,11 @@ int runCredential(const Options& o) {
         std::string text(4 * ((credential.size() + 2) / 3) + 1, '\0');
         int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), credential.data(),
                                 static_cast<int>(credential.size()));
-        OPENSSL_cleanse(credential.data(), credential.size());
+        oxrt::wipe(credential);
         text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
-        wipe(text);
+        oxrt::wipe(text);
         std::fprintf(stderr, "oxmgrd: credential for \"%s\", valid until %s\n", principal.c_str(), expires.c_str());
     }
     domain.log.write("credential issued user=%s lifetime=%llus expires=%s", principal.c_str(),

@@ -11,6 +11,7 @@
 #include "oxmgrd/store/store_location.h"
 #include "oxmgrd/tool/cli.h"
 #include "runtime/svc/statuses.h"
+#include "runtime/zutil/secret.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
@@ -160,7 +161,7 @@ int runInit(const Options& o) {
     std::string password, detail;
     if (std::uint32_t status = readPassword(o, password, detail)) return reportFailure(status, detail);
     const std::string hash = hashPassword(password);
-    wipe(password);
+    oxrt::wipe(password);
     if (hash.empty()) return reportFailure(oxstatus::kKeyOperationFailed, "the password could not be hashed");
 
     bool created = false;

@@ -3,6 +3,7 @@
 #include "runtime/ikm/cert_codec.h"
 #include "runtime/ikm/stash.h"
 #include "runtime/ikm/status.h"
+#include "runtime/zutil/secret.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -36,7 +37,7 @@ CertPtr copyOf(X509* cert) {
 
 IkmFile::IkmFile(IkmFile&&) noexcept = default;
 
-IkmFile::~IkmFile() { OPENSSL_cleanse(password_.data(), password_.size()); }
+IkmFile::~IkmFile() { oxrt::wipe(password_); }
 
 IkmFile IkmFile::create(const std::string& kdbPath, int passwordLifeDays) {
     if (kdbPath.empty() || passwordLifeDays < 1 || passwordLifeDays > kMaxPasswordLifeDays)
@@ -123,7 +124,7 @@ std::string genpass() {
         unsigned char pool[64];
         while (out.size() < kLength) {
             if (RAND_bytes(pool, sizeof pool) != 1) {
-                OPENSSL_cleanse(out.data(), out.size());
+                oxrt::wipe(out);
                 throw IkmError("genpass", kNoRandom);
             }
             for (unsigned char b : pool) {
@@ -137,7 +138,7 @@ std::string genpass() {
         }
         OPENSSL_cleanse(pool, sizeof pool);
         if (digits >= 4 && kLength - digits >= 4) return out;
-        OPENSSL_cleanse(out.data(), out.size());
+        oxrt::wipe(out);
     }
 }
 

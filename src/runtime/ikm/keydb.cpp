@@ -4,6 +4,7 @@
 #include "runtime/ikm/stash.h"
 #include "runtime/ikm/status.h"
 #include "runtime/svc/trace.h"
+#include "runtime/zutil/secret.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -45,11 +46,6 @@ CertPtr labelledCopy(X509* cert, const std::string& label) {
     return copy;
 }
 
-struct SecretString {
-    std::string text;
-    ~SecretString() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
 }  // namespace
 
 struct KeyDatabase::Impl {
@@ -67,8 +63,8 @@ KeyDatabase& KeyDatabase::operator=(KeyDatabase&&) noexcept = default;
 std::uint32_t KeyDatabase::load(const std::string& kdbPath, const std::string& stashPath) {
     // A save that ended half-way (a crash) is finished or undone before either file is read.
     detail::recoverPair(kdbPath, stashPath);
-    SecretString password;
-    if (std::uint32_t status = readStash(stashPath, password.text); status != 0) return status;
+    oxrt::SecretString password;
+    if (std::uint32_t status = readStash(stashPath, password.text()); status != 0) return status;
 
     std::vector<std::uint8_t> bytes;
     struct stat st {};
@@ -86,7 +82,7 @@ std::uint32_t KeyDatabase::load(const std::string& kdbPath, const std::string& s
     EVP_PKEY* rawKey = nullptr;
     X509* rawCert = nullptr;
     STACK_OF(X509)* rawCa = nullptr;
-    bool parsed = p12 && PKCS12_parse(p12.get(), password.text.c_str(), &rawKey, &rawCert, &rawCa) == 1;
+    bool parsed = p12 && PKCS12_parse(p12.get(), password.text().c_str(), &rawKey, &rawCert, &rawCa) == 1;
     KeyPtr key(rawKey);
     CertPtr cert(rawCert);
     CertStack ca(rawCa);
@@ -143,13 +139,12 @@ std::uint32_t KeyDatabase::save(const std::string& kdbPath, const std::string& s
     std::vector<std::uint8_t> kdbBytes(der, der + derLen);
     OPENSSL_free(der);
 
-    SecretString stash;
-    stash.text = encodeStash(password);
+    const oxrt::SecretString stash(encodeStash(password));
     // A pair from an earlier save that did not finish is settled first.
     detail::recoverPair(kdbPath, stashPath);
     detail::PendingFile kdbFile, stashFile;
-    if (stash.text.empty() || !kdbFile.write(kdbPath, kdbBytes.data(), kdbBytes.size()) ||
-        !stashFile.write(stashPath, reinterpret_cast<const std::uint8_t*>(stash.text.data()), stash.text.size()) ||
+    if (stash.text().empty() || !kdbFile.write(kdbPath, kdbBytes.data(), kdbBytes.size()) ||
+        !stashFile.write(stashPath, reinterpret_cast<const std::uint8_t*>(stash.text().data()), stash.text().size()) ||
         !detail::replacePair(kdbFile, stashFile)) {
         RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "key database %s or its stash %s cannot be written", kdbPath.c_str(),
                  stashPath.c_str());
@@ -207,7 +202,7 @@ std::string generatePassword() {
     unsigned char pool[64];
     while (out.size() < 32) {
         if (RAND_bytes(pool, sizeof pool) != 1) {
-            OPENSSL_cleanse(out.data(), out.size());
+            oxrt::wipe(out);
             return {};
         }
         for (unsigned char b : pool)

@@ -4,8 +4,8 @@
 #include "runtime/ikm/keydb.h"
 #include "runtime/ikm/status.h"
 #include "runtime/svc/trace.h"
+#include "runtime/zutil/secret.h"
 
-#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstring>
@@ -66,7 +66,7 @@ std::uint32_t readStash(const std::string& path, std::string& password) {
         }
     }
     if (status == kStashInvalid) RV_TRACE(rv_ras_svc_handle, kTraceSub, 4, "stash file %s is not valid", path.c_str());
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    oxrt::wipe(bytes);
     return status;
 }
 

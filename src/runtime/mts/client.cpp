@@ -7,8 +7,7 @@
 #include "runtime/mts/status.h"
 #include "runtime/mts/tls_context.h"
 #include "runtime/svc/trace.h"
-
-#include <openssl/crypto.h>
+#include "runtime/zutil/secret.h"
 
 using namespace oxmts;
 
@@ -16,13 +15,6 @@ namespace {
 
 constexpr int kDefaultConnectTimeoutSec = 10;
 constexpr int kDefaultReadTimeoutSec = 60;
-
-void wipe(ZUTF8String_6_0& secret) {
-    if (!secret.isEmpty()) OPENSSL_cleanse(const_cast<char*>(secret.getChars()), secret.length());
-    secret.clear();
-}
-
-void wipe(std::vector<std::uint8_t>& bytes) { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 
 // Which side refused a handshake, and why, from the channel's reason: a certificate this client
 // did not accept (the verification's reason follows OpenSSL's), or an alert the server sent.
@@ -162,18 +154,18 @@ std::uint32_t MTSClient::bindToServer() {
     const bool reused = d.conn != nullptr;
     if (status == 0 && !reused) status = d.connect();
     if (status != 0) {
-        wipe(password);
+        oxrt::wipe(password);
         return status;
     }
     auto frame = encodeBind(static_cast<std::uint32_t>(d.authnMethod), userid.str(), password.str(), domain.str());
-    wipe(password);
+    oxrt::wipe(password);
     StatusReply reply;
     status = d.exchange(frame, FrameType::BindReply, reply);
     // A kept connection may have been closed by the server meanwhile (idle time-out, restart):
     // a bind changes nothing until it succeeds, so it is sent once more on a new connection.
     if (status == kClosed && reused && (status = d.connect()) == 0)
         status = d.exchange(frame, FrameType::BindReply, reply);
-    wipe(frame);
+    oxrt::wipe(frame);
     if (status != 0) return status;
     d.bound = reply.status == 0;
     if (d.bound) d.everBound = true;
@@ -200,7 +192,7 @@ std::uint32_t MTSClient::call(const MTSBuffer& request, MTSBuffer& reply) {
     bool sent = false;
     auto frame = encodeCall(request.getID(), request.getBuffer(), request.getLength());
     std::uint32_t status = d.exchange(frame, FrameType::Reply, answer, &sent);
-    wipe(frame);  // a command may carry a password
+    oxrt::wipe(frame);  // a command may carry a password
     if (status != 0) return Impl::afterSending(status, sent);
     reply.setBuffer(std::move(answer.payload));
     return answer.status;
@@ -215,7 +207,7 @@ std::uint32_t MTSClient::callAsCred(const azn_buffer_desc* credential, const MTS
     StatusReply answer;
     bool sent = false;
     std::uint32_t status = d.exchange(frame, FrameType::Reply, answer, &sent);
-    wipe(frame);
+    oxrt::wipe(frame);
     if (status != 0) return Impl::afterSending(status, sent);
     reply.setBuffer(std::move(answer.payload));
     return answer.status;

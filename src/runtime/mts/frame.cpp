@@ -1,8 +1,7 @@
 #include "runtime/mts/frame.h"
 
 #include "runtime/mts/status.h"
-
-#include <openssl/crypto.h>
+#include "runtime/zutil/secret.h"
 
 #include <cstring>
 
@@ -126,7 +125,7 @@ std::vector<std::uint8_t> encodeStatus(FrameType type, std::uint32_t status, con
 
 std::vector<std::uint8_t> encodeUnbind() { return start(FrameType::Unbind, 0); }
 
-BindRequest::~BindRequest() { OPENSSL_cleanse(password.data(), password.size()); }
+BindRequest::~BindRequest() { oxrt::wipe(password); }
 
 std::uint32_t decodeBind(const std::vector<std::uint8_t>& body, BindRequest& out) {
     BodyReader r(body);

@@ -2,22 +2,13 @@
 
 #include "runtime/mts/status.h"
 #include "runtime/svc/trace.h"
+#include "runtime/zutil/secret.h"
 
-#include <openssl/crypto.h>
 #include <openssl/x509.h>
 
 #include <exception>
 
 namespace oxmts {
-
-namespace {
-
-// Wipes a buffer that may hold a password or credential before it is released.
-void wipe(std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-}
-
-}  // namespace
 
 std::string certificateSubject(SSL* ssl) {
     X509* cert = SSL_get0_peer_certificate(ssl);
@@ -46,7 +37,7 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
     case FrameType::Bind: {
         BindRequest req;
         std::uint32_t status = decodeBind(frame.body, req);
-        wipe(frame.body);
+        oxrt::wipe(frame.body);
         if (status != 0) return refuse(type, status);
         if (!guarded("bind", [&] { status = handler_->bind(static_cast<int>(req.authnMethod), req.userid,
                                                             req.password, req.domain); }))
@@ -59,8 +50,8 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
         CallRequest req;
         if (std::uint32_t status = decodeCall(type, std::move(frame.body), req)) return refuse(type, status);
         if (!bound_) {
-            wipe(req.request);
-            wipe(req.credential);
+            oxrt::wipe(req.request);
+            oxrt::wipe(req.credential);
             return {encodeStatus(FrameType::Reply, kNotBound)};
         }
         std::vector<std::uint8_t> out;
@@ -70,8 +61,8 @@ FrameSession::Answer FrameSession::answer(Frame& frame) {
                                              : handler_->callAsCred(req.credential, req.request, out);
         });
         // An administrative command may carry a password (a new user's, a changed one).
-        wipe(req.request);
-        wipe(req.credential);
+        oxrt::wipe(req.request);
+        oxrt::wipe(req.credential);
         if (!ok) {
             status = kProtocolError;
             out.clear();

@@ -1,5 +1,7 @@
 #include "runtime/zutil/codepage.h"
 
+#include "runtime/zutil/utf8.h"
+
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -51,19 +53,6 @@ std::string convert(std::string_view in, const char* to, const char* from) {
     return out;
 }
 
-bool validUtf8(std::string_view s) {
-    const char* p = s.data();
-    const char* end = p + s.size();
-    while (p < end) {
-        auto c = static_cast<unsigned char>(*p);
-        if (c < 0x80) { ++p; continue; }
-        std::size_t n = utf8CharLength(p, end);
-        if (n == 1) return false;
-        p += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string localCodeset() {
@@ -85,13 +74,13 @@ std::size_t utf8CharLength(const char* p, const char* end) {
 
 std::string localToUtf8(std::string_view local) {
     std::string cs = localCodeset();
-    if (isUtf8Name(cs.c_str()) && validUtf8(local)) return std::string(local);
+    if (isUtf8Name(cs.c_str()) && isWellFormedUtf8(local)) return std::string(local);
     return convert(local, "UTF-8", cs.c_str());
 }
 
 std::string utf8ToLocal(std::string_view utf8) {
     std::string cs = localCodeset();
-    if (isUtf8Name(cs.c_str()) && validUtf8(utf8)) return std::string(utf8);
+    if (isUtf8Name(cs.c_str()) && isWellFormedUtf8(utf8)) return std::string(utf8);
     return convert(utf8, cs.c_str(), "UTF-8");
 }
 

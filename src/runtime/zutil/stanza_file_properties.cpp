@@ -1,6 +1,7 @@
 #include "runtime/zutil/stanza_file_properties.h"
 
 #include "runtime/svc/paths.h"
+#include "runtime/zutil/secret.h"
 #include "runtime/zutil/stanza_file_io.h"
 #include "runtime/zutil/stanza_key_file.h"
 #include "runtime/zutil/stanza_value_cipher.h"
@@ -161,7 +162,7 @@ std::size_t ZStanzaFileProperties_6_0::findValue(std::string_view stanza, std::s
     for (std::size_t i = 0; i < stored.size(); ++i) {
         std::string plain = plainForm(stanza, key, stored[i]);
         bool match = plain == value;
-        st::wipe(plain);
+        oxrt::wipe(plain);
         if (match) return i;
     }
     return std::string::npos;
@@ -188,7 +189,7 @@ ZUTF8String_6_0 ZStanzaFileProperties_6_0::getValue(const char* stanza, const ch
     }
     std::string plain = plainForm(stanza, key, stored.front());
     ZUTF8String_6_0 out(plain);
-    st::wipe(plain);
+    oxrt::wipe(plain);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/zutil/stanza_value_cipher.h"
 
 #include "runtime/zutil/properties_exceptions.h"
+#include "runtime/zutil/secret.h"
 #include "runtime/zutil/stanza_document.h"
 
 #include <openssl/crypto.h>
@@ -61,11 +62,6 @@ void checkLength(std::size_t decoded) {
 
 ProtectionKey::~ProtectionKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
-void wipe(std::string& text) {
-    if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
-
 bool isProtectedValue(std::string_view stored) { return stored.substr(0, kProtectedPrefix.size()) == kProtectedPrefix; }
 
 std::string protectionContext(std::string_view stanza, std::string_view key) {
@@ -106,7 +102,7 @@ std::string unprotectValue(std::string_view stored, const ProtectionKey& key, st
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, raw.data() + kIvBytes + cipherBytes) == 1 &&
               EVP_DecryptFinal_ex(ctx.get(), plainOut + n, &tail) == 1;
     if (!ok) {
-        wipe(plain);
+        oxrt::wipe(plain);
         invalid("does not decrypt with this key here (wrong key, or altered or moved value)");
     }
     return plain;

@@ -43,7 +43,4 @@ void checkProtectedForm(std::string_view stored);
 // was altered or moved.
 std::string unprotectValue(std::string_view stored, const ProtectionKey& key, std::string_view context);
 
-// Overwrites the text's bytes before it is released.
-void wipe(std::string& text);
-
 }  // namespace oxrt::stanza

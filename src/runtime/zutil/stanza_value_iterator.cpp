@@ -1,8 +1,8 @@
 #include "runtime/zutil/stanza_value_iterator.h"
 
 #include "runtime/zutil/properties_exceptions.h"
+#include "runtime/zutil/secret.h"
 #include "runtime/zutil/stanza_file_properties.h"
-#include "runtime/zutil/stanza_value_cipher.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ ZStanzaValueIterator_6_0& ZStanzaValueIterator_6_0::operator=(ZStanzaValueIterat
 ZStanzaValueIterator_6_0::~ZStanzaValueIterator_6_0() { wipeValues(); }
 
 void ZStanzaValueIterator_6_0::wipeValues() {
-    for (std::string& v : values_) oxrt::stanza::wipe(v);
+    for (std::string& v : values_) oxrt::wipe(v);
 }
 
 ZUTF8String_6_0 ZStanzaValueIterator_6_0::next() {
