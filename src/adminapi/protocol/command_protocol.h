@@ -275,9 +275,9 @@ public:
     void resourceGroupShow(const ZUTF8String_6_0& groupid, RVObject& group, OXCmdResponse& rsp);
 
     void serverShow(const ZUTF8String_6_0& serverid, RVObject& server, OXCmdResponse& rsp);
-    void serverRestore(OXCmdResponse& rsp, const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
+    void serverRestore(const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
                        const ZUTF8String_6_0& userid, const ZUTF8String_6_0& host, std::uint32_t port,
-                       std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
+                       std::uint32_t mode, std::uint32_t version, std::uint32_t listen, OXCmdResponse& rsp);
     void serverList(TextListSink& serverids, OXCmdResponse& rsp);
 
     // Application server configuration (server_config_commands.cpp): out is the reply's record
