@@ -28,8 +28,6 @@ using R = Reply;
 using A = Access;
 inline constexpr A kAdmin = A::Administrators;
 inline constexpr A kManagementAdmin = A::ManagementAdministrators;
-inline constexpr Shape kReturned = Shape::Returned;
-inline constexpr Shape kAssigned = Shape::Assigned;
 
 // A pair of policy commands: set (value [, userid]) and get ([userid]) -> value.
 #define OXCAT_POLICY(name, what)                                                                                    \
@@ -112,33 +110,32 @@ inline constexpr Command kCommands[] = {
 
     // ACLs. The records the server returns (show, find, attributes) are under a scope named by
     // the ACL as sent; lists are unscoped.
-    {oxcmd::kAclList, "aclList", F::Acls, {}, R::StringArray, oxattr::kAclId, false, kAdmin, "lists the ACLs",
-     kReturned},
+    {oxcmd::kAclList, "aclList", F::Acls, {}, R::StringArray, oxattr::kAclId, false, kAdmin, "lists the ACLs"},
     {oxcmd::kAclShow, "aclShow", F::Acls, request::kByAclId, R::WholePayload, nullptr, false, kAdmin,
      "reads an ACL: description, entries, extended attributes and revision"},
     {oxcmd::kAclDelete, "aclDelete", F::Acls, request::kByAclId, R::None, nullptr, true, kAdmin,
-     "deletes an ACL that is attached to no object", kReturned},
+     "deletes an ACL that is attached to no object"},
     {oxcmd::kAclFind, "aclFind", F::Acls, request::kByAclId, R::StringArray, oxattr::kObjId, false, kAdmin,
-     "lists the objects an ACL is attached to", kReturned},
+     "lists the objects an ACL is attached to"},
     {oxcmd::kAclCreate, "aclCreate", F::Acls, request::kByAclId, R::None, nullptr, true, kAdmin, "creates an ACL"},
     {oxcmd::kAclSet, "aclSet", F::Acls, request::kByAclId, R::None, nullptr, true, kAdmin,
-     "replaces an ACL's description and entries with the record sent", kAssigned, true},
+     "replaces an ACL's description and entries with the record sent", true},
     {oxcmd::kAclAttach, "aclAttach", F::Acls, request::kAclAttach, R::None, nullptr, true, kAdmin,
-     "attaches an ACL to an object", kReturned},
+     "attaches an ACL to an object"},
     {oxcmd::kAclDetach, "aclDetach", F::Acls, request::kByObjId, R::None, nullptr, true, kAdmin,
-     "detaches the ACL of an object", kReturned},
+     "detaches the ACL of an object"},
     {oxcmd::kAclModSetAttr, "aclModSetAttr", F::Acls, request::kAclAttrValue, R::None, nullptr, true, kAdmin,
-     "adds a value to an ACL's extended attribute", kReturned},
+     "adds a value to an ACL's extended attribute"},
     {oxcmd::kAclModDelAttr, "aclModDelAttr", F::Acls, request::kAclAttr, R::None, nullptr, true, kAdmin,
-     "deletes an ACL's extended attribute", kReturned},
+     "deletes an ACL's extended attribute"},
     {oxcmd::kAclModDelAttrval, "aclModDelAttrval", F::Acls, request::kAclAttrValue, R::None, nullptr, true, kAdmin,
-     "deletes one value of an ACL's extended attribute", kReturned},
+     "deletes one value of an ACL's extended attribute"},
     {oxcmd::kAclShowAttr, "aclShowAttr", F::Acls, request::kAclAttr, R::StringArray, oxattr::kAttributeValue, false,
-     kAdmin, "reads the values of an ACL's extended attribute", kReturned},
+     kAdmin, "reads the values of an ACL's extended attribute"},
     {oxcmd::kAclListAttr, "aclListAttr", F::Acls, request::kByAclId, R::StringArray, oxattr::kExtAttrNames, false,
-     kAdmin, "lists the names of an ACL's extended attributes", kReturned},
+     kAdmin, "lists the names of an ACL's extended attributes"},
     {oxcmd::kAclShowAttrs, "aclShowAttrs", F::Acls, request::kByAclId, R::WholePayload, nullptr, false, kAdmin,
-     "reads every extended attribute of an ACL", kReturned},
+     "reads every extended attribute of an ACL"},
 
     // Actions and action groups. A group record lists its actions in actionid (unscoped) and
     // holds each action's description and actiontype under a scope named by the action.
@@ -173,7 +170,7 @@ inline constexpr Command kCommands[] = {
     {oxcmd::kPopFind, "popFind", F::Pops, request::kByPopId, R::StringArray, oxattr::kObjectId, false, kAdmin,
      "lists the objects a protected object policy is attached to"},
     {oxcmd::kPopModify, "popModify", F::Pops, request::kByPopId, R::None, nullptr, true, kAdmin,
-     "replaces a protected object policy's settings with the record sent", kAssigned, true},
+     "replaces a protected object policy's settings with the record sent", true},
     {oxcmd::kPopShow, "popShow", F::Pops, request::kByPopId, R::WholePayload, nullptr, false, kAdmin,
      "reads a protected object policy: settings, IP table, extended attributes and revision"},
     {oxcmd::kPopModSetAttr, "popModSetAttr", F::Pops, request::kPopAttrValue, R::None, nullptr, true, kAdmin,
@@ -310,38 +307,37 @@ inline constexpr Command kCommands[] = {
     // Configuring application servers into the domain: the management server registers the
     // server and its account and signs its certificate request with the domain CA.
     {oxcmd::kCfgConfigureServer, "cfgConfigureServer", F::Configuration, request::kCfgConfigureServer,
-     R::WholePayload, nullptr, true, kAdmin, "registers an application server and signs its certificate", kReturned},
+     R::WholePayload, nullptr, true, kAdmin, "registers an application server and signs its certificate"},
     {oxcmd::kCfgUnconfigureServer, "cfgUnconfigureServer", F::Configuration, request::kCfgUnconfigureServer, R::None,
-     nullptr, true, kAdmin, "removes an application server's registration and account", kReturned},
+     nullptr, true, kAdmin, "removes an application server's registration and account"},
     {oxcmd::kCfgRenewCertificate, "cfgRenewCertificate", F::Configuration, request::kCfgRenewCertificate,
-     R::WholePayload, nullptr, false, kAdmin, "signs a new certificate for a registered application server",
-     kReturned},
+     R::WholePayload, nullptr, false, kAdmin, "signs a new certificate for a registered application server"},
     // cfgRemoveValue also reaches the management server, which edits its own configuration file.
     {oxcmd::kCfgRemoveValue, "cfgRemoveValue", F::Configuration, request::kCfgRemoveValue, R::None, nullptr, false,
-     kAdmin, "removes values, a key or a stanza of a configuration file", kReturned},
+     kAdmin, "removes values, a key or a stanza of a configuration file"},
 
     // Local configuration: a local context carries these out on the caller's own files; the
     // remote protocol refuses them.
     {oxcmd::kCfgChgListeningPort, "cfgChgListeningPort", F::LocalConfiguration, request::kCfgPort, R::None, nullptr,
-     false, kAdmin, "sets a configured server's listening port", kReturned},
+     false, kAdmin, "sets a configured server's listening port"},
     {oxcmd::kCfgChgListeningMode, "cfgChgListeningMode", F::LocalConfiguration, request::kCfgListen, R::None,
-     nullptr, false, kAdmin, "turns a configured server's listening on or off", kReturned},
+     nullptr, false, kAdmin, "turns a configured server's listening on or off"},
     {oxcmd::kCfgChgKeyfilePwd, "cfgChgKeyfilePwd", F::LocalConfiguration, request::kCfgPwdLife, R::None, nullptr,
-     false, kAdmin, "gives a server's key database a new password with a new lifetime", kReturned},
+     false, kAdmin, "gives a server's key database a new password with a new lifetime"},
     {oxcmd::kCfgChgSslTimeoutVal, "cfgChgSslTimeoutVal", F::LocalConfiguration, request::kCfgSslTimeout, R::None,
-     nullptr, false, kAdmin, "sets a configured server's SSL session timeout", kReturned},
+     nullptr, false, kAdmin, "sets a configured server's SSL session timeout"},
     {oxcmd::kCfgSetApplDefinedCert, "cfgSetApplDefinedCert", F::LocalConfiguration, request::kCfgApplCert, R::None,
-     nullptr, false, kAdmin, "trusts an application certificate in a server's key database", kReturned},
+     nullptr, false, kAdmin, "trusts an application certificate in a server's key database"},
     {oxcmd::kCfgAddAuthznReplica, "cfgAddAuthznReplica", F::LocalConfiguration, request::kCfgReplica, R::None,
-     nullptr, false, kAdmin, "adds an authorization server replica", kReturned},
+     nullptr, false, kAdmin, "adds an authorization server replica"},
     {oxcmd::kCfgChgAuthznReplica, "cfgChgAuthznReplica", F::LocalConfiguration, request::kCfgReplica, R::None,
-     nullptr, false, kAdmin, "changes an authorization server replica's port and rank", kReturned},
+     nullptr, false, kAdmin, "changes an authorization server replica's port and rank"},
     {oxcmd::kCfgRmvAuthznReplica, "cfgRmvAuthznReplica", F::LocalConfiguration, request::kCfgRmvReplica, R::None,
-     nullptr, false, kAdmin, "removes an authorization server replica", kReturned},
+     nullptr, false, kAdmin, "removes an authorization server replica"},
     {oxcmd::kCfgGetValue, "cfgGetValue", F::LocalConfiguration, request::kCfgGetValue, R::StringArray,
-     oxattr::kValue, false, kAdmin, "reads the values of a configuration key", kReturned},
+     oxattr::kValue, false, kAdmin, "reads the values of a configuration key"},
     {oxcmd::kCfgSetValue, "cfgSetValue", F::LocalConfiguration, request::kCfgSetValue, R::None, nullptr, false,
-     kAdmin, "sets (or appends to) the values of a configuration key", kReturned},
+     kAdmin, "sets (or appends to) the values of a configuration key"},
 
     // Secure domains: every command is for the administrators of the management domain, logged
     // in there. A domain record is unscoped: pobjid and pobjdesc.

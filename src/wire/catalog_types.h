@@ -37,10 +37,6 @@ enum class Reply : std::uint8_t {
     String,        // one string value of replyAttribute (policy get commands)
 };
 
-// How the method hands back the reply: assigned to the caller's response and deleted, or
-// returned to the caller, who deletes it (with a pointer to its payload where the reply is read).
-enum class Shape : std::uint8_t { Assigned, Returned };
-
 // Who may run a command. Administrators are the members of the domain's administrators group;
 // "self" is the principal named by the request's loginid; management administrators are the
 // administrators of the management domain, logged in there.
@@ -48,7 +44,7 @@ enum class Access : std::uint8_t { AnyPrincipal, Administrators, AdministratorsO
 
 struct Command {
     std::uint32_t code;
-    const char* method;  // the commandProtocol method that sends it
+    const char* method;  // its name, and that of the commandProtocol method that sends it (if any)
     Family family;
     std::span<const Attribute> request;  // in the order the method adds them
     Reply reply;
@@ -56,7 +52,6 @@ struct Command {
     bool modifies;               // changes the server's store
     Access access;
     const char* summary;         // one line for help texts
-    Shape shape = Shape::Assigned;
     // The request's payload is the caller's whole record (ACL, POP) with the attributes added.
     bool carriesRecord = false;
 };

@@ -4,7 +4,7 @@
 // list and access batch replies) must agree with the record decoder: what they read, it reads
 // alike, and what they call invalid, it refuses (another shape is left to it to read or refuse).
 // Names kept in the list reply's own bytes must be the names read.
-#include "adminapi/commands/list_reply.h"
+#include "adminapi/protocol/list_reply.h"
 #include "adminapi/frame/response.h"
 #include "runtime/names/codec.h"
 #include "runtime/names/names_cmd.h"

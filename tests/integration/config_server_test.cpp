@@ -2,8 +2,8 @@
 // registered with its account, gets a key database and a configuration file, and then logs in on
 // its own with only those two; unconfiguring takes all of it back. A failure after the key
 // database was made leaves neither a registration nor key files.
-#include "adminapi/protocol/text_list.h"
 #include "adminapi/frame/context.h"
+#include "adminapi/frame/text_list.h"
 #include "adminapi/protocol/command_protocol.h"
 #include "api_support.h"
 #include "live_server.h"
@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 using namespace oxmgrd_it;
 
@@ -159,15 +158,16 @@ TEST_F(ConfigServer, AConfiguredServerLogsInOnItsOwnUntilItIsUnconfigured) {
     // A renewal is signed for the registered server only.
     oxikm::KeyPtr key = oxikm::generateKey();
     const std::string request = oxikm::toB64(oxikm::makeCertRequest(key.get(), {{"CN", "anything"}}));
-    RVObject* out = nullptr;
-    std::unique_ptr<OXCmdResponse> renewed(admin_->protocol->cfgRenewCertificate("web", "localhost", request.c_str(), out));
-    ASSERT_TRUE(renewed && renewed->isOk());
+    RVObject out;
+    OXCmdResponse renewed;
+    admin_->protocol->cfgRenewCertificate("web", "localhost", request.c_str(), out, renewed);
+    ASSERT_TRUE(renewed.isOk());
     std::vector<std::uint8_t> der;
-    ASSERT_TRUE(oxikm::fromB64(out->getStringValue("signed_certreq").str(), der));
+    ASSERT_TRUE(oxikm::fromB64(out.getStringValue("signed_certreq").str(), der));
     EXPECT_EQ(oxikm::subjectDn(oxikm::certFromDer(der).get()), "CN=web-localhost");
-    renewed.reset(admin_->protocol->cfgRenewCertificate("nobody", "localhost", request.c_str(), out));
-    ASSERT_TRUE(renewed);
-    EXPECT_EQ(renewed->firstStatus(), kServerUnknown);
+    OXCmdResponse refused;
+    admin_->protocol->cfgRenewCertificate("nobody", "localhost", request.c_str(), out, refused);
+    EXPECT_EQ(refused.firstStatus(), kServerUnknown);
 
     rsp = nullptr;
     ASSERT_EQ(codeOf(oxadmin_cfg_unconfigureserver(admin_, cfg_.c_str(), "web", "localhost", &rsp), rsp), 0u);

@@ -91,7 +91,7 @@ void sendRecords(const OxApiCall& call, oxadmin_context ctx, const char** objids
     if (reply.isOk()) results = resultsOf(answer);
 }
 
-// The batch written and read as bytes (commands/access_batch.h), the same command without a
+// The batch written and read as bytes (wire/access_batch.h), the same command without a
 // record per object; false when the protocol does not carry bytes.
 bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids, const char** permissions,
                  azn_attrlist_h_t** appcontext, unsigned n, std::vector<oxaccess::Result>& results,

@@ -1,7 +1,7 @@
 // The ACL handle's local readers: no context, no server traffic. Their trace lines (sub-component
 // 4) name the handle by its ACL name.
 #include "adminapi/authz/acl_handle.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -3,27 +3,14 @@
 // the write when the ACL changed in between instead of losing the other change.
 #include "adminapi/authz/acl_handle.h"
 #include "adminapi/authz/record_rewrite.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 #include "wire/acl_record.h"
 
 #include <oxadmin/oxadmin.h>
 
-#include <memory>
-
 namespace {
 
 using oxacl::Entry;
-
-// Hands the caller a reply that the command layer returned as its own object; without one the
-// operation fails with no response.
-oxadmin_boolean finishReturned(const OxApiCall& call, OXCmdResponse* reply) {
-    if (!reply) {
-        oxTraceFailure(call, "ctxRsp is NULL");
-        return OXADMIN_FALSE;
-    }
-    OX_TRACE_CALL(call, "API EXIT: %s()\n", call.name());
-    return call.finish(reply);
-}
 
 // Reads the ACL, lets edit change the record (under its scope) and writes the whole record back.
 // When edit finds nothing to change (it returns false), the read's reply is the answer and
@@ -78,7 +65,9 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_delete(oxadmin_context ctx, const char* 
     OxApiCall call(OxFamily::Acl, "oxadmin_acl_delete", ctx, rsp);
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_acl_delete() -- ctx = %s; aclid = %s\n", call.ctxDump(), oxS(aclid));
     if (!call.start({call.hasContext(), aclid != nullptr})) return OXADMIN_FALSE;
-    return finishReturned(call, ctx->protocol->aclDelete(call.in(aclid)));
+    OXCmdResponse reply;
+    ctx->protocol->aclDelete(call.in(aclid), reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_list(oxadmin_context ctx, unsigned int* count, char*** aclids,
@@ -88,26 +77,17 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_list(oxadmin_context ctx, unsigned int* 
     if (!call.start({call.hasContext(), count != nullptr, aclids != nullptr})) return OXADMIN_FALSE;
     *count = 0;
     *aclids = nullptr;
-    RVObject* names = nullptr;
-    std::unique_ptr<OXCmdResponse> reply(ctx->protocol->aclList(names));
-    if (!reply) {
-        oxTraceFailure(call, "ctxRsp is NULL");
+    RVObject names;
+    OXCmdResponse reply;
+    ctx->protocol->aclList(names, reply);
+    if (reply.isOk() && !convertSelectedNamesToArray(oxCodesetOf(ctx), names, oxattr::kAclId, count, aclids)) {
+        *count = 0;
+        call.traceFailure("can't convertSelectedNamesToArray");
         return OXADMIN_FALSE;
-    }
-    if (reply->isOk()) {
-        if (!names) {
-            oxTraceFailure(call, "aclList is NULL");
-            return OXADMIN_FALSE;
-        }
-        if (!convertSelectedNamesToArray(oxCodesetOf(ctx), *names, oxattr::kAclId, count, aclids)) {
-            *count = 0;
-            oxTraceFailure(call, "can't convertSelectedNamesToArray");
-            return OXADMIN_FALSE;
-        }
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_acl_list() returns count = %i; aclids = %s\n", *count,
                   oxListDump(*aclids, *count).c_str());
-    return call.finish(*reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_get(oxadmin_context ctx, const char* aclid, oxadmin_acl* acl,
@@ -214,7 +194,9 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_attrput(oxadmin_context ctx, const char*
                   call.ctxDump(), oxS(aclid), oxS(attr_key), oxS(attr_value));
     if (!call.start({call.hasContext(), aclid != nullptr, attr_key != nullptr, attr_value != nullptr}))
         return OXADMIN_FALSE;
-    return finishReturned(call, ctx->protocol->aclModSetAttr(call.in(aclid), call.in(attr_key), call.in(attr_value)));
+    OXCmdResponse reply;
+    ctx->protocol->aclModSetAttr(call.in(aclid), call.in(attr_key), call.in(attr_value), reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelkey(oxadmin_context ctx, const char* aclid, const char* attr_key,
@@ -223,7 +205,9 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelkey(oxadmin_context ctx, const ch
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_acl_attrdelkey() -- ctx = %s; aclid = %s; attr_key= %s\n",
                   call.ctxDump(), oxS(aclid), oxS(attr_key));
     if (!call.start({call.hasContext(), aclid != nullptr, attr_key != nullptr})) return OXADMIN_FALSE;
-    return finishReturned(call, ctx->protocol->aclModDelAttr(call.in(aclid), call.in(attr_key)));
+    OXCmdResponse reply;
+    ctx->protocol->aclModDelAttr(call.in(aclid), call.in(attr_key), reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelval(oxadmin_context ctx, const char* aclid, const char* attr_key,
@@ -233,6 +217,7 @@ OXADMIN_API oxadmin_boolean oxadmin_acl_attrdelval(oxadmin_context ctx, const ch
                   call.ctxDump(), oxS(aclid), oxS(attr_key), oxS(attr_value));
     if (!call.start({call.hasContext(), aclid != nullptr, attr_key != nullptr, attr_value != nullptr}))
         return OXADMIN_FALSE;
-    return finishReturned(call,
-                          ctx->protocol->aclModDelAttrval(call.in(aclid), call.in(attr_key), call.in(attr_value)));
+    OXCmdResponse reply;
+    ctx->protocol->aclModDelAttrval(call.in(aclid), call.in(attr_key), call.in(attr_value), reply);
+    return call.finishTraced(reply);
 }

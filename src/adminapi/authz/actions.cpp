@@ -2,9 +2,12 @@
 // list functions is a thin entry into one internal operation that takes the group name (NULL or
 // empty: the primary group) and does all the checking.
 #include "adminapi/authz/action_handle.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
+
+#include <functional>
 
 namespace {
 
@@ -26,7 +29,7 @@ oxadmin_boolean createInternal(oxadmin_context ctx, const char* actionid, const 
         ctx->protocol->actionCreateGroup(id, call.in(description), call.in(type), call.in(groupname), reply);
     else
         ctx->protocol->actionCreate(id, call.in(description), call.in(type), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 oxadmin_boolean deleteInternal(oxadmin_context ctx, const char* actionid, const char* groupname,
@@ -41,7 +44,7 @@ oxadmin_boolean deleteInternal(oxadmin_context ctx, const char* actionid, const 
         ctx->protocol->actionDeleteGroup(id, call.in(groupname), reply);
     else
         ctx->protocol->actionDelete(id, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 // Releases the first made handles and the array (a list that could not be completed).
@@ -65,7 +68,7 @@ oxadmin_boolean listInternal(oxadmin_context ctx, const char* groupname, unsigne
     if (n == 0) return call.finish(reply);
     auto* out = static_cast<oxadmin_action*>(soxadmin_memory::new2(n * sizeof(oxadmin_action), OX_CLASS_PLAIN));
     if (!out) {
-        oxTraceFailure(call, "*actions is NULL");
+        call.traceFailure("*actions is NULL");
         return OXADMIN_FALSE;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -73,7 +76,7 @@ oxadmin_boolean listInternal(oxadmin_context ctx, const char* groupname, unsigne
                                                  group.getStringValue(oxattr::kActionId, i), *ctx);
         if (!out[i]) {
             release(out, i);
-            oxTraceFailure(call, "(*actions)[i] is NULL");
+            call.traceFailure("(*actions)[i] is NULL");
             return OXADMIN_FALSE;
         }
     }
@@ -148,7 +151,7 @@ OXADMIN_API oxadmin_boolean oxadmin_action_group_create(oxadmin_context ctx, con
     if (!call.start({call.hasContext(), groupname != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->actionGroupCreate(call.in(groupname), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_action_group_delete(oxadmin_context ctx, const char* groupname,
@@ -159,7 +162,7 @@ OXADMIN_API oxadmin_boolean oxadmin_action_group_delete(oxadmin_context ctx, con
     if (!call.start({call.hasContext(), groupname != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->actionGroupDelete(call.in(groupname), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_action_group_list(oxadmin_context ctx, unsigned int* count, char*** groupnames,

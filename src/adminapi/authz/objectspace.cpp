@@ -1,6 +1,7 @@
 // The object-space operations (trace sub-component 6): an object space is the root of a subtree
 // of protected objects, created with a type and a description.
 #include "adminapi/authz/protobj_call.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,6 +1,6 @@
 #include "adminapi/authz/pop_call.h"
 
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 namespace oxpop {
 

@@ -3,7 +3,7 @@
 #include "adminapi/authz/pop_handle.h"
 
 #include "adminapi/authz/pop_ipauth.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -103,7 +103,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_getipauth(oxadmin_pop pop, unsigned int*
         return OXADMIN_FALSE;
     }
     if (!oxpop::copyIPv4Entries(pop->object, pop->sc(), count, networks, netmasks, authMethods)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call,
@@ -121,7 +121,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_attrlist(oxadmin_pop pop, unsigned int* 
         return OXADMIN_FALSE;
     }
     if (!oxExtAttrNames(*pop, pop->codeset.getChars(), count, attr_list)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_pop_attrlist() returns count = %i; attr_list = %s\n", *count,
@@ -135,7 +135,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_attrget(oxadmin_pop pop, const char* att
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_pop_attrget() popid = %s; attr_key = %s\n", oxHandleId(pop), oxS(attr_key));
     if (!pop || !attr_key || !count || !attr_value) return OXADMIN_FALSE;
     if (!oxExtAttrValues(*pop, pop->codeset.getChars(), attr_key, count, attr_value)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_pop_attrget() returns count = %i; attr_value = %s and OXADMIN_TRUE\n",

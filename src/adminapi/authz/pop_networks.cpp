@@ -3,7 +3,7 @@
 // exactly as the caller gave them.
 #include "adminapi/authz/pop_call.h"
 #include "adminapi/authz/pop_ipauth.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -171,7 +171,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_getipauth2(oxadmin_context ctx, const ch
     OXCmdResponse reply;
     if (!oxpop::show(call, scope, record, reply, true)) return call.finish(reply);
     if (!oxpop::copyTextEntries(record, scope.getChars(), count, networks, netmasks, authMethods)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     if (*count == 0)

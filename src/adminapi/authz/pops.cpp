@@ -2,7 +2,8 @@
 // find, attach, detach, get and the extended-attribute writes. The setters are in
 // pop_settings.cpp and the network table in pop_networks.cpp.
 #include "adminapi/authz/pop_handle.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -20,7 +21,7 @@ oxadmin_boolean sendName(const char* name, const char* label, NameMethod method,
     if (!call.start({call.hasContext(), id != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     (ctx->protocol->*method)(call.in(id), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_attach(oxadmin_context ctx, const char* 
     if (!call.start({call.hasContext(), popid != nullptr, objid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->popAttach(call.in(popid), call.in(objid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_pop_list(oxadmin_context ctx, unsigned int* count, char*** popids,
@@ -98,7 +99,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_attrput(oxadmin_context ctx, const char*
         return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->popModSetAttr(call.in(popid), call.in(attr_key), call.in(attr_value), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_pop_attrdelkey(oxadmin_context ctx, const char* popid, const char* attr_key,
@@ -109,7 +110,7 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_attrdelkey(oxadmin_context ctx, const ch
     if (!call.start({call.hasContext(), popid != nullptr, attr_key != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->popModDelAttr(call.in(popid), call.in(attr_key), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_pop_attrdelval(oxadmin_context ctx, const char* popid, const char* attr_key,
@@ -121,5 +122,5 @@ OXADMIN_API oxadmin_boolean oxadmin_pop_attrdelval(oxadmin_context ctx, const ch
         return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->popModDelAttrval(call.in(popid), call.in(attr_key), call.in(attr_value), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }

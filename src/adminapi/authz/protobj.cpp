@@ -2,6 +2,7 @@
 // delete, the setters, extended-attribute writes, ACL and rule attachment, and exists. Listing is
 // in protobj_lists.cpp, fetching in protobj_get.cpp.
 #include "adminapi/authz/protobj_call.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -101,15 +102,15 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_attachacl(oxadmin_context ctx, const
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_attachacl", ctx, rsp);
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_attachacl() -- ctx = %s; objid = %s; aclid = %s\n", call.ctxDump(),
                   oxS(objid), oxS(aclid));
-    if (!call.start({call.hasContext(), objid != nullptr, aclid != nullptr})) return OXADMIN_FALSE;
-    return oxFinishReturned(call, ctx->protocol->aclAttach(call.in(objid), call.in(aclid)));
+    return oxSendOne(call, {call.hasContext(), objid != nullptr, aclid != nullptr},
+                     [&](OXCmdResponse& r) { ctx->protocol->aclAttach(call.in(objid), call.in(aclid), r); });
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_detachacl(oxadmin_context ctx, const char* objid, oxadmin_response* rsp) {
     OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_detachacl", ctx, rsp);
     OX_TRACE_CALL(call, "API ENTRY: oxadmin_protobj_detachacl() -- ctx = %s; objid = %s\n", call.ctxDump(), oxS(objid));
-    if (!call.start({call.hasContext(), objid != nullptr})) return OXADMIN_FALSE;
-    return oxFinishReturned(call, ctx->protocol->aclDetach(call.in(objid)));
+    return oxSendOne(call, {call.hasContext(), objid != nullptr},
+                     [&](OXCmdResponse& r) { ctx->protocol->aclDetach(call.in(objid), r); });
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_attachauthzrule(oxadmin_context ctx, const char* objid,

@@ -1,9 +1,8 @@
 // What the object-space, protected-object and access operations share beyond the frame: the
-// operation that is one command and nothing else, and handing back a reply that the command
-// layer returned as its own object.
+// operation that is one command and nothing else.
 #pragma once
 
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <initializer_list>
 
@@ -14,12 +13,8 @@ oxadmin_boolean oxSendOne(OxApiCall& call, std::initializer_list<bool> checks, S
     if (!call.start(checks)) return OXADMIN_FALSE;
     OXCmdResponse reply;
     send(reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
-
-// The same ending for a reply the command layer allocated; without one the operation fails with
-// no response ("ctxRsp is NULL").
-oxadmin_boolean oxFinishReturned(const OxApiCall& call, OXCmdResponse* reply);
 
 // Releases a caller-style string array (each string, then the array); NULL is ignored.
 void oxFreeArray(unsigned int count, char** array);

@@ -3,6 +3,7 @@
 // lists.
 #include "adminapi/authz/protobj_call.h"
 #include "adminapi/authz/protobj_handle.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -28,7 +29,7 @@ oxadmin_boolean fetch(OxApiCall& call, ShowMethod show, const char* objid, azn_a
     (ctx.protocol->*show)(scope, indata, record, outdata, strings, reply);
     if (!convertListToArray(oxCodesetOf(&ctx), strings, resultcount, results)) {
         *resultcount = 0;
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     if (reply.isOk()) {
@@ -37,7 +38,7 @@ oxadmin_boolean fetch(OxApiCall& call, ShowMethod show, const char* objid, azn_a
             oxFreeArray(*resultcount, *results);
             *resultcount = 0;
             *results = nullptr;
-            oxTraceFailure(call, noHandle);
+            call.traceFailure(noHandle);
             return OXADMIN_FALSE;
         }
     }

@@ -4,7 +4,7 @@
 #include "adminapi/authz/pop_handle.h"
 #include "adminapi/authz/protobj_handle.h"
 #include "adminapi/authz/rule_handle.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -124,7 +124,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_attrlist(oxadmin_protobj obj, unsign
         return OXADMIN_FALSE;
     }
     if (!oxExtAttrNames(*obj, obj->codeset.getChars(), count, attr_list)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_attrlist() returns count = %i; attrs_list = %s and OXADMIN_TRUE\n",
@@ -151,7 +151,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_attrget(oxadmin_protobj obj, const c
         return OXADMIN_TRUE;
     }
     if (!oxExtAttrValues(*obj, obj->codeset.getChars(), attr_key, count, attr_value)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_attrget() returned OXADMIN_TRUE & local attr count = %i\n", *count);
@@ -186,7 +186,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_effattrget(oxadmin_protobj obj, cons
         return OXADMIN_FALSE;
     }
     if (!oxExtAttrValues(*obj, obj->codeset.getChars(), effattr_key, count, attr_value)) {
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_effattrget() returned OXADMIN_TRUE\n");

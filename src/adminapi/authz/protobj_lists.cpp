@@ -1,13 +1,13 @@
 // Listing protected objects (trace sub-component 5): the objects an ACL or a rule is attached to,
 // and the children of an object, by full name (list3) or by last path component (list2).
 #include "adminapi/authz/protobj_call.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "wire/catalog.h"
 
 #include <oxadmin/oxadmin.h>
 
 #include <cstring>
 #include <functional>
-#include <memory>
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyacl(oxadmin_context ctx, const char* aclid, unsigned int* count,
                                                       char*** objids, oxadmin_response* rsp) {
@@ -16,26 +16,17 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyacl(oxadmin_context ctx, const
     if (!call.start({call.hasContext(), aclid != nullptr, count != nullptr, objids != nullptr})) return OXADMIN_FALSE;
     *count = 0;
     *objids = nullptr;
-    RVObject* found = nullptr;
-    std::unique_ptr<OXCmdResponse> reply(ctx->protocol->aclFind(call.in(aclid), found));
-    if (!reply) {
-        oxTraceFailure(call, "ctxRsp is NULL");
+    RVObject found;
+    OXCmdResponse reply;
+    ctx->protocol->aclFind(call.in(aclid), found, reply);
+    if (reply.isOk() && !convertSelectedNamesToArray(oxCodesetOf(ctx), found, oxattr::kObjId, count, objids)) {
+        *count = 0;
+        call.traceFailure("can't convertSelectedNamesToArray");
         return OXADMIN_FALSE;
-    }
-    if (reply->isOk()) {
-        if (!found) {
-            oxTraceFailure(call, "objList is NULL");
-            return OXADMIN_FALSE;
-        }
-        if (!convertSelectedNamesToArray(oxCodesetOf(ctx), *found, oxattr::kObjId, count, objids)) {
-            *count = 0;
-            oxTraceFailure(call, "can't convertSelectedNamesToArray");
-            return OXADMIN_FALSE;
-        }
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_listbyacl() returns count = %i; objids = %s\n", *count,
                   oxListDump(*objids, *count).c_str());
-    return call.finish(*reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_listbyauthzrule(oxadmin_context ctx, const char* authzruleid,
@@ -75,7 +66,7 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_list3(oxadmin_context ctx, const cha
         oxFreeArray(*objcount, *objs);
         *objcount = *resultcount = 0;
         *objs = *results = nullptr;
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(

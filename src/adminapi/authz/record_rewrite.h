@@ -4,7 +4,8 @@
 // losing the other change.
 #pragma once
 
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <cstdint>
 
@@ -13,12 +14,13 @@
 // status).
 enum class OxEdit { Write, Keep, Refuse };
 
+using OxRecordRead = void (commandProtocol::*)(const ZUTF8String_6_0&, RVObject&, OXCmdResponse&);
 using OxRecordWrite = void (commandProtocol::*)(const ZUTF8String_6_0&, const RVObject&, OXCmdResponse&);
 
 // edit(RVObject& record, const char* scope) -> OxEdit; readFailed(const ZUTF8String_6_0& scope)
 // runs when the read fails (its reply is then handed back).
 template <class Edit, class ReadFailed>
-oxadmin_boolean oxRewrite(const OxApiCall& call, const char* key, OxShowMethod read, OxRecordWrite write, Edit edit,
+oxadmin_boolean oxRewrite(const OxApiCall& call, const char* key, OxRecordRead read, OxRecordWrite write, Edit edit,
                           ReadFailed readFailed) {
     const ZUTF8String_6_0 scope = call.in(key);
     RVObject record;
@@ -29,13 +31,13 @@ oxadmin_boolean oxRewrite(const OxApiCall& call, const char* key, OxShowMethod r
         return call.finish(shown);
     }
     switch (edit(record, scope.getChars())) {
-        case OxEdit::Keep: return oxFinish(call, shown);
+        case OxEdit::Keep: return call.finishTraced(shown);
         case OxEdit::Refuse: return call.fail();
         case OxEdit::Write: break;
     }
     OXCmdResponse written;
     (call.ctx().protocol->*write)(scope, record, written);
-    return oxFinish(call, written);
+    return call.finishTraced(written);
 }
 
 // Removes every value of name under scope.

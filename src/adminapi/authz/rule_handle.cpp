@@ -1,7 +1,7 @@
 // The rule handle's accessors: no context, no server traffic, NULL for a NULL handle (trace
 // sub-component 15).
 #include "adminapi/authz/rule_handle.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,9 +1,12 @@
 // The authorization rule operations (trace sub-component 15). The rule text is the server's to
 // judge: the library sends it as given and passes the server's verdict back.
 #include "adminapi/authz/rule_handle.h"
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
+
+#include <functional>
 
 namespace {
 
@@ -14,7 +17,7 @@ oxadmin_boolean setField(OxApiCall& call, FieldMethod method, const char* ruleid
     if (!call.start({call.hasContext(), ruleid != nullptr, value != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     (call.ctx().protocol->*method)(call.in(ruleid), call.in(value), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 }  // namespace
@@ -31,7 +34,7 @@ OXADMIN_API oxadmin_boolean oxadmin_authzrule_create(oxadmin_context ctx, const 
     // A missing description or fail reason goes as the empty text (which the command leaves out).
     OXCmdResponse reply;
     ctx->protocol->authzruleCreate(call.in(ruleid), call.in(ruletext), call.in(ruledesc), call.in(failreason), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_authzrule_delete(oxadmin_context ctx, const char* ruleid, oxadmin_response* rsp) {
@@ -41,7 +44,7 @@ OXADMIN_API oxadmin_boolean oxadmin_authzrule_delete(oxadmin_context ctx, const 
     if (!call.start({call.hasContext(), ruleid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->authzruleDelete(call.in(ruleid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_authzrule_list(oxadmin_context ctx, unsigned int* count, char*** ruleids,

@@ -1,5 +1,5 @@
 // OXMgmtCmdHandlerPI: what an in-process command handler plug-in offers the local command
-// handler (adminapi/protocol/local_command_protocol.h), in the order the handler calls it.
+// handler (adminapi/config/local_command_protocol.h), in the order the handler calls it.
 #pragma once
 
 #include <oxadmin/zutil.h>

@@ -51,11 +51,9 @@ bool isDirWithOwnerWriteAndSearch(const std::string& dir) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) && (st.st_mode & S_IXUSR);
 }
 
-std::string textOf(const RVObject* out, const char* name) {
-    return out ? out->getStringValue(name).str() : std::string();
-}
+std::string textOf(const RVObject& out, const char* name) { return out.getStringValue(name).str(); }
 
-std::vector<std::uint8_t> b64Attribute(const RVObject* out, const char* name) {
+std::vector<std::uint8_t> b64Attribute(const RVObject& out, const char* name) {
     std::vector<std::uint8_t> der;
     if (!oxikm::fromB64(textOf(out, name), der)) throw oxikm::IkmError("fromB64Str", oxstatus::kCertInvalid);
     return der;
@@ -73,8 +71,8 @@ struct Request {
 // Tells the management server to forget the server (whatever it knew), drops unwritten
 // configuration changes and deletes the key files.
 void undo(const Request& r, sslCfgFile& cfg, kdbFileSet& fs) {
-    std::unique_ptr<OXCmdResponse> forgotten(
-        r.ctx->protocol->cfgUnconfigureServer(r.appl.c_str(), r.host.c_str()));
+    OXCmdResponse forgotten;
+    r.ctx->protocol->cfgUnconfigureServer(r.appl.c_str(), r.host.c_str(), forgotten);
     cfg.discardChanges();
     try {
         fs.cleanFiles();
@@ -84,7 +82,7 @@ void undo(const Request& r, sslCfgFile& cfg, kdbFileSet& fs) {
 }
 
 // The entries of a configured server, in the order a reader of the file expects them.
-void writeConfiguration(const Request& r, sslCfgFile& cfg, const kdbFileSet& fs, const RVObject* out) {
+void writeConfiguration(const Request& r, sslCfgFile& cfg, const kdbFileSet& fs, const RVObject& out) {
     cfg.setArbitraryValue("ssl", "ssl-auto-refresh", r.enableRefresh ? "yes" : "no");
     cfg.setArbitraryValue(kAzn, "mode", r.serverMode == 1 ? "local" : "remote");
     cfg.setArbitraryValue(kAzn, "listen-flags", r.enableListening && r.port ? "enable" : "disable");
@@ -184,31 +182,23 @@ oxadmin_boolean configureWithFile(Request& r, OxApiCall& call, oxadmin_response*
 
         ZArrayList_6_0 groups;
         for (const std::string& g : r.groups) groups.add(new ZUTF8String_6_0(g.c_str()));
-        RVObject* out = nullptr;
-        std::unique_ptr<OXCmdResponse> reply(r.ctx->protocol->cfgConfigureServer(
-            r.appl.c_str(), r.host.c_str(), r.password.c_str(), r.serverMode == 1 ? 1u : 0u, request.c_str(),
-            static_cast<std::uint32_t>(r.port), r.enableListening, &groups, r.description.c_str(), out));
-        if (!reply) {
-            fs.cleanFiles();
-            OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, ctxRsp == NULL\n", call.name());
-            return OXADMIN_FALSE;
-        }
-        if (!reply->isOk()) {
+        RVObject out;
+        OXCmdResponse reply;
+        r.ctx->protocol->cfgConfigureServer(r.appl.c_str(), r.host.c_str(), r.password.c_str(),
+                                            r.serverMode == 1 ? 1u : 0u, request.c_str(),
+                                            static_cast<std::uint32_t>(r.port), r.enableListening, &groups,
+                                            r.description.c_str(), out, reply);
+        if (!reply.isOk()) {
             fs.cleanFiles();
             OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, !ctxRsp->ok()\n", call.name());
-            return call.finish(reply.release());
+            return call.finish(reply);
         }
-        try {
-            kdb.storeCACert(kCaLabel, b64Attribute(out, oxattr::kCaCert));
-            kdb.receiveCert(b64Attribute(out, oxattr::kSignedCertReq));
-            if (!r.applCert.empty()) storeApplicationCert(kdb, r.applCert.c_str());
-            kdb.close();
-            fs.chmodAll();
-            writeConfiguration(r, cfg, fs, out);
-        } catch (...) {
-            reply.reset();
-            throw;
-        }
+        kdb.storeCACert(kCaLabel, b64Attribute(out, oxattr::kCaCert));
+        kdb.receiveCert(b64Attribute(out, oxattr::kSignedCertReq));
+        if (!r.applCert.empty()) storeApplicationCert(kdb, r.applCert.c_str());
+        kdb.close();
+        fs.chmodAll();
+        writeConfiguration(r, cfg, fs, out);
     } catch (const oxikm::IkmError& e) {
         undo(r, cfg, fs);
         OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, reportCKLerror(rsp, err.api_, err.rc_, ctx)\n",
@@ -360,10 +350,11 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_unconfigureserver(oxadmin_context ctx, c
         }
     }
 
-    std::unique_ptr<OXCmdResponse> reply(ctx->protocol->cfgUnconfigureServer(appl, host));
-    if (reply && !reply->isOk()) {
+    OXCmdResponse reply;
+    ctx->protocol->cfgUnconfigureServer(appl, host, reply);
+    if (!reply.isOk()) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_unconfigureserver() returned OXADMIN_FALSE, !ctxRsp->ok()\n");
-        return call.finish(reply.release());
+        return call.finish(reply);
     }
     if (cfg) {
         try {

@@ -1,5 +1,5 @@
-// What the functions that send one configuration command share: the reply handling of a
-// context form, and the form without a context that runs it through a local context.
+// What the functions that send one configuration command share: their argument test, and the
+// form without a context that runs the context form through a local context.
 #pragma once
 
 #include "adminapi/frame/api_call.h"
@@ -10,17 +10,6 @@
 namespace oxcfg {
 
 inline bool given(const char* s) { return s && *s; }
-
-// Sends through send() (which returns the reply or NULL) and hands the caller the reply.
-template <class Send>
-oxadmin_boolean sendAndFinish(const OxApiCall& call, Send send) {
-    OXCmdResponse* reply = send();
-    if (!reply) {
-        OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, ctxRsp is NULL\n", call.name());
-        return OXADMIN_FALSE;
-    }
-    return call.finish(reply);
-}
 
 // The form without a context: rsp is checked by the caller; run(ctx) is the "2" form.
 template <class Run>

@@ -13,8 +13,6 @@
 
 #include <openssl/x509.h>
 
-#include <memory>
-
 using namespace oxcfg;
 
 namespace {
@@ -35,10 +33,9 @@ oxikm::DistinguishedName nameOf(X509* cert) {
     return dn;
 }
 
-std::vector<std::uint8_t> b64Of(const RVObject* out, const char* name) {
+std::vector<std::uint8_t> b64Of(const RVObject& out, const char* name) {
     std::vector<std::uint8_t> der;
-    if (!out || !oxikm::fromB64(out->getStringValue(name).str(), der))
-        throw oxikm::IkmError("fromB64Str", oxstatus::kCertInvalid);
+    if (!oxikm::fromB64(out.getStringValue(name).str(), der)) throw oxikm::IkmError("fromB64Str", oxstatus::kCertInvalid);
     return der;
 }
 
@@ -74,16 +71,12 @@ oxadmin_boolean renew(OxApiCall& call, soxadmin_context* ctx, const std::string&
     }
     oxikm::IkmFile kdb = oxikm::IkmFile::open(fs.kdbf);
     const std::string request = oxikm::toB64(kdb.getCertReq(kServerLabel, nameOf(kdb.db().personalCert())));
-    RVObject* out = nullptr;
-    std::unique_ptr<OXCmdResponse> reply(
-        ctx->protocol->cfgRenewCertificate(appl.c_str(), host, request.c_str(), out));
-    if (!reply) {
-        OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned OXADMIN_FALSE, ctxRsp is NULL\n");
-        return OXADMIN_FALSE;
-    }
-    if (!reply->isOk()) {
+    RVObject out;
+    OXCmdResponse reply;
+    ctx->protocol->cfgRenewCertificate(appl.c_str(), host, request.c_str(), out, reply);
+    if (!reply.isOk()) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_renewservercert() returned OXADMIN_FALSE, !ctxRsp->ok()\n");
-        return call.finish(reply.release());
+        return call.finish(reply);
     }
     kdb.storeCACert(kCaLabel, b64Of(out, oxattr::kCaCert));
     kdb.receiveCert(b64Of(out, oxattr::kSignedCertReq));

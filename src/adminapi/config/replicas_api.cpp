@@ -15,11 +15,11 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_addreplica2(oxadmin_context ctx, const c
                   oxS(cfg_file_name), oxS(oxacld_host), oxacld_port, oxacld_rank);
     if (!call.start({call.hasContext(), given(cfg_file_name), given(oxacld_host)})) return OXADMIN_FALSE;
     // Negative numbers go on as they are: the configuration plug-in refuses them.
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgAddAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host),
-                                                  static_cast<std::uint32_t>(oxacld_port),
-                                                  static_cast<std::uint32_t>(oxacld_rank));
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgAddAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host),
+                                       static_cast<std::uint32_t>(oxacld_port),
+                                       static_cast<std::uint32_t>(oxacld_rank), reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_chgreplica2(oxadmin_context ctx, const char* cfg_file_name,
@@ -33,11 +33,11 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_chgreplica2(oxadmin_context ctx, const c
     if (!call.start({call.hasContext(), given(cfg_file_name), given(oxacld_host)})) return OXADMIN_FALSE;
     if (oxacld_port < 0 || oxacld_rank < 0)
         return call.failWith(oxstatus::kInvalidArgument, "oxacld_rank/port < 0");
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgChgAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host),
-                                                  static_cast<std::uint32_t>(oxacld_port),
-                                                  static_cast<std::uint32_t>(oxacld_rank));
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgChgAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host),
+                                       static_cast<std::uint32_t>(oxacld_port),
+                                       static_cast<std::uint32_t>(oxacld_rank), reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_rmvreplica2(oxadmin_context ctx, const char* cfg_file_name,
@@ -46,9 +46,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_rmvreplica2(oxadmin_context ctx, const c
     OX_TRACE_CALL(call, "API ENTRY:oxadmin_cfg_rmvreplica2 -- cfg_file_name=%s; oxacld_host=%s;\n",
                   oxS(cfg_file_name), oxS(oxacld_host));
     if (!call.start({call.hasContext(), given(cfg_file_name), given(oxacld_host)})) return OXADMIN_FALSE;
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgRmvAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host));
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgRmvAuthznReplica(call.in(cfg_file_name), call.in(oxacld_host), reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_addreplica(const char* cfg_file_name, const char* oxacld_host,

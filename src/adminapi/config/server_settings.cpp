@@ -22,9 +22,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setport2(oxadmin_context ctx, const char
                   oxS(cfg_file_name), listening_port);
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
     if (listening_port < 0) return call.failWith(oxstatus::kInvalidArgument, "listening_port < 0");
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgChgListeningPort(call.in(cfg_file_name), static_cast<std::uint32_t>(listening_port));
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgChgListeningPort(call.in(cfg_file_name), static_cast<std::uint32_t>(listening_port), reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_setlistening2(oxadmin_context ctx, const char* cfg_file_name,
@@ -33,9 +33,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setlistening2(oxadmin_context ctx, const
     OX_TRACE_CALL(call, "API ENTRY:oxadmin_cfg_setlistening2 -- cfg_file_name = %s; enable_listening = %i; \n",
                   oxS(cfg_file_name), static_cast<int>(enable_listening));
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgChgListeningMode(call.in(cfg_file_name), enable_listening ? 1u : 0u);
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgChgListeningMode(call.in(cfg_file_name), enable_listening ? 1u : 0u, reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_setkeyringpwd2(oxadmin_context ctx, const char* cfg_file_name,
@@ -45,9 +45,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setkeyringpwd2(oxadmin_context ctx, cons
                   oxS(cfg_file_name), kdb_pwd_life);
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
     if (kdb_pwd_life < 0) return call.failWith(oxstatus::kInvalidArgument, "kdb_pwd_life < 0 ");
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgChgKeyfilePwd(call.in(cfg_file_name), static_cast<std::uint32_t>(kdb_pwd_life));
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgChgKeyfilePwd(call.in(cfg_file_name), static_cast<std::uint32_t>(kdb_pwd_life), reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_setssltimeout2(oxadmin_context ctx, const char* cfg_file_name,
@@ -58,9 +58,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setssltimeout2(oxadmin_context ctx, cons
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
     if (ssl_timeout < 0) return call.failWith(oxstatus::kInvalidArgument, "ssl_timeout < 0");
     const int timeout = ssl_timeout == 0 ? kDefaultSslTimeout : ssl_timeout;
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgChgSslTimeoutVal(call.in(cfg_file_name), static_cast<std::uint32_t>(timeout));
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgChgSslTimeoutVal(call.in(cfg_file_name), static_cast<std::uint32_t>(timeout), reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_setapplicationcert2(oxadmin_context ctx, const char* cfg_file_name,
@@ -71,9 +71,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setapplicationcert2(oxadmin_context ctx,
     if (!call.start({call.hasContext(), given(cfg_file_name)})) return OXADMIN_FALSE;
     if (!appl_cert || validateApplicationCertFile(appl_cert) != 0)
         return call.failWith(oxstatus::kInvalidArgument, "invalid application certfile argument");
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgSetApplDefinedCert(call.in(cfg_file_name), call.in(appl_cert), kApplCertLabel);
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgSetApplDefinedCert(call.in(cfg_file_name), call.in(appl_cert), kApplCertLabel, reply);
+    return call.finish(reply);
 }
 
 // ----- The same through a local context ----------------------------------------------------------
@@ -143,8 +143,8 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setsvrpwd(oxadmin_context ctx, const cha
     const std::string file = mapShortFileName(cfg_file_name);
     if (file.empty()) return call.fail();
     ZUTF8String_6_0 secret = call.in(password);
-    oxadmin_boolean result =
-        sendAndFinish(call, [&] { return ctx->protocol->cfgChgSvrPwd(call.in(file.c_str()), secret); });
+    OXCmdResponse reply;
+    ctx->protocol->cfgChgSvrPwd(call.in(file.c_str()), secret, reply);
     oxrt::wipe(secret);
-    return result;
+    return call.finish(reply);
 }

@@ -5,8 +5,6 @@
 #include "adminapi/frame/response.h"
 #include "runtime/svc/statuses.h"
 
-#include <memory>
-
 using namespace oxcfg;
 
 namespace {
@@ -41,10 +39,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_setvalue(oxadmin_context ctx, const char
     if (!allGiven(count, values)) return call.fail();
     const std::string file = mapShortFileName(cfg_file_name);
     const ZArrayList_6_0 list = inputList(call, count, values);
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgSetValue(call.in(file.c_str()), call.in(stanza), call.in(key), list, append,
-                                          obfuscate);
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgSetValue(call.in(file.c_str()), call.in(stanza), call.in(key), list, append, obfuscate, reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_removevalue(oxadmin_context ctx, const char* cfg_file_name,
@@ -64,9 +61,9 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_removevalue(oxadmin_context ctx, const c
     const std::string file = mapShortFileName(cfg_file_name);
     if (file.empty()) return call.fail();
     const ZArrayList_6_0 list = inputList(call, count > 0 ? count : 0, values);
-    return sendAndFinish(call, [&] {
-        return ctx->protocol->cfgRemoveValue(call.in(file.c_str()), call.in(stanza), call.in(key), list);
-    });
+    OXCmdResponse reply;
+    ctx->protocol->cfgRemoveValue(call.in(file.c_str()), call.in(stanza), call.in(key), list, reply);
+    return call.finish(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_cfg_getvalue(oxadmin_context ctx, const char* cfg_file_name, const char* stanza,
@@ -83,19 +80,15 @@ OXADMIN_API oxadmin_boolean oxadmin_cfg_getvalue(oxadmin_context ctx, const char
     const std::string file = mapShortFileName(cfg_file_name);
     if (file.empty()) return call.fail();
     ZArrayList_6_0 list;
-    std::unique_ptr<OXCmdResponse> reply(
-        ctx->protocol->cfgGetValue(call.in(file.c_str()), call.in(stanza), call.in(key), list));
-    if (!reply) {
-        OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_getvalue() returned OXADMIN_FALSE, ctxRsp is NULL\n");
-        return OXADMIN_FALSE;
-    }
+    OXCmdResponse reply;
+    ctx->protocol->cfgGetValue(call.in(file.c_str()), call.in(stanza), call.in(key), list, reply);
     unsigned int n = 0;
     char** array = nullptr;
-    if (reply->isOk() && list.size() > 0 && !convertListToArray(ctx->codesetName.getChars(), list, &n, &array)) {
+    if (reply.isOk() && list.size() > 0 && !convertListToArray(ctx->codesetName.getChars(), list, &n, &array)) {
         OX_TRACE_CALL(call, "API EXIT: oxadmin_cfg_getvalue() returned OXADMIN_FALSE, can't convertListToArray\n");
         return OXADMIN_FALSE;
     }
     *count = n;
     *values = array;
-    return call.finish(reply.release());
+    return call.finish(reply);
 }

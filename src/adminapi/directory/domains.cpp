@@ -1,7 +1,8 @@
 // The secure-domain operations (trace sub-component 14) and the domain handle's accessors. Whether
 // the caller may administer domains is the server's decision.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/domain_handle.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "runtime/zutil/secret.h"
 
 #include <oxadmin/oxadmin.h>
@@ -29,7 +30,7 @@ OXADMIN_API oxadmin_boolean oxadmin_domain_create(oxadmin_context ctx, const cha
     OXCmdResponse reply;
     ctx->protocol->domainCreate(call.in(domainid), call.in(adminid), secret, call.in(description), reply);
     oxrt::wipe(secret);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_domain_delete(oxadmin_context ctx, const char* domainid, oxadmin_boolean registry,
@@ -40,7 +41,7 @@ OXADMIN_API oxadmin_boolean oxadmin_domain_delete(oxadmin_context ctx, const cha
     if (!call.start({call.hasContext(), domainid != nullptr, registry <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->domainDelete(call.in(domainid), registry, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_domain_setdescription(oxadmin_context ctx, const char* domainid,
@@ -51,7 +52,7 @@ OXADMIN_API oxadmin_boolean oxadmin_domain_setdescription(oxadmin_context ctx, c
     if (!call.start({call.hasContext(), domainid != nullptr, description != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->domainModDesc(call.in(domainid), call.in(description), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_domain_get(oxadmin_context ctx, const char* domainid, oxadmin_domain* domain,

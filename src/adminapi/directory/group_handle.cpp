@@ -1,7 +1,7 @@
 // The group handle's accessors: no context, no server traffic, NULL for a NULL handle. Their
 // trace lines (sub-component 2) name the handle by its group id.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/group_handle.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,10 +1,13 @@
 // The group operations (trace sub-component 2): each is its ENTRY line, its checks, one command
 // and its EXIT line on the shared frame.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/group_handle.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "runtime/svc/statuses.h"
 
 #include <oxadmin/oxadmin.h>
+
+#include <functional>
 
 namespace {
 
@@ -31,7 +34,7 @@ oxadmin_boolean changeMembers(const char* name, MembersMethod method, oxadmin_co
                   call.ctxDump(), oxS(groupid), userCount, oxListDump(users, userCount).c_str());
     OXCmdResponse reply;
     (ctx->protocol->*method)(call.in(groupid), oxInputList(call, users, userCount, false), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ OXADMIN_API oxadmin_boolean oxadmin_group_create2(oxadmin_context ctx, const cha
     if (!call.start({call.hasContext(), groupid != nullptr, dn != nullptr, cn != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->groupCreate(call.in(groupid), call.in(dn), call.in(cn), call.in(group_container), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_group_import2(oxadmin_context ctx, const char* groupid, const char* dn,
@@ -57,7 +60,7 @@ OXADMIN_API oxadmin_boolean oxadmin_group_import2(oxadmin_context ctx, const cha
     if (!call.start({call.hasContext(), groupid != nullptr, dn != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->groupImport(call.in(groupid), call.in(dn), call.in(group_container), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_group_setdescription(oxadmin_context ctx, const char* groupid,
@@ -68,7 +71,7 @@ OXADMIN_API oxadmin_boolean oxadmin_group_setdescription(oxadmin_context ctx, co
     if (!call.start({call.hasContext(), groupid != nullptr, description != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->groupModDesc(call.in(groupid), call.in(description), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_group_addmembers(oxadmin_context ctx, const char* groupid, unsigned int userCount,
@@ -108,7 +111,7 @@ OXADMIN_API oxadmin_boolean oxadmin_group_removemember(oxadmin_context ctx, cons
     if (!call.start({call.hasContext(), groupid != nullptr, userid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->groupModRemove(call.in(groupid), oxInputList(call, &userid, 1, false), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_group_delete2(oxadmin_context ctx, const char* groupid, oxadmin_boolean registry,
@@ -119,7 +122,7 @@ OXADMIN_API oxadmin_boolean oxadmin_group_delete2(oxadmin_context ctx, const cha
     if (!call.start({call.hasContext(), groupid != nullptr, registry <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->groupDelete(call.in(groupid), registry, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_group_get(oxadmin_context ctx, const char* groupid, oxadmin_group* group,

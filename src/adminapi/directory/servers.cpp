@@ -1,7 +1,8 @@
 // The server-task operations (trace sub-component 12): run a task on a registered server, ask it
 // for the tasks it accepts, and ask the management server to replicate to it. The attribute lists
 // the caller passes and receives are dumped at the detail level.
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -24,7 +25,7 @@ bool returnLines(const OxApiCall& call, const ZArrayList_6_0& lines, unsigned in
     if (convertListToArray(oxCodesetOf(&call.ctx()), lines, count, array)) return true;
     *count = 0;
     *array = nullptr;
-    oxTraceFailure(call, "can't convertListToArray");
+    call.traceFailure("can't convertListToArray");
     return false;
 }
 
@@ -93,7 +94,7 @@ OXADMIN_API oxadmin_boolean oxadmin_server_replicate(oxadmin_context ctx, const 
     if (!call.start({call.hasContext()})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->serverReplicate(call.in(server), reply);  // NULL: the empty name
-    if (reply.isOk()) return oxFinish(call, reply);
+    if (reply.isOk()) return call.finishTraced(reply);
     OX_TRACE_CALL(call, "API EXIT: oxadmin_server_replicate() returned OXADMIN_FALSE, ctxRsp is not ok\n");
     call.finish(reply);  // the caller still gets the server's messages
     return OXADMIN_FALSE;

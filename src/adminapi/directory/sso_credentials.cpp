@@ -1,8 +1,9 @@
 // The single sign-on credential operations (trace sub-component 10) and the credential handle's
 // accessors. A credential belongs to a user of the secure domain and names a web resource or a
 // resource group by id and type.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/sso_handles.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/zutil/secret.h"
 
@@ -49,7 +50,7 @@ oxadmin_boolean writeCredential(const char* name, bool replace, oxadmin_context 
         ctx->protocol->resourceCredCreate(call.in(ssoid), call.in(ssouserid), secret, ZUTF8String_6_0(type),
                                           call.in(userid), reply);
     oxrt::wipe(secret);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 // The handle of credential i of a list reply, for the user the list was asked for.
@@ -88,7 +89,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssocred_delete(oxadmin_context ctx, const ch
     if (!type) return call.failWith(oxstatus::kInvalidArgument, "invalid ssotype");
     OXCmdResponse reply;
     ctx->protocol->resourceCredDelete(call.in(ssoid), ZUTF8String_6_0(type), call.in(userid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_ssocred_get(oxadmin_context ctx, const char* ssoid, unsigned int ssotype,
@@ -106,7 +107,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssocred_get(oxadmin_context ctx, const char*
     OXCmdResponse reply;
     ctx->protocol->resourceCredShow(scope, call.in(userid), ZUTF8String_6_0(type), record, reply);
     if (reply.isOk() && !(*ssocred = oxMakeHandle<oxadmin_ssocred_s>(oxadmin_ssocred_s::kClass, record, scope, *ctx))) {
-        oxTraceFailure(call, "*ssocred is NULL");
+        call.traceFailure("*ssocred is NULL");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_ssocred_get() return values are ssocred = %i\n", oxTraceAddress(*ssocred));
@@ -130,7 +131,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssocred_list(oxadmin_context ctx, const char
     if (n == 0) return call.finish(reply);
     auto* out = static_cast<oxadmin_ssocred*>(soxadmin_memory::new2(n * sizeof(oxadmin_ssocred), OX_CLASS_PLAIN));
     if (!out) {
-        oxTraceFailure(call, "*ssocreds is NULL");
+        call.traceFailure("*ssocreds is NULL");
         return OXADMIN_FALSE;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -138,7 +139,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssocred_list(oxadmin_context ctx, const char
         if (!out[i]) {
             for (std::size_t j = 0; j < i; ++j) oxadmin_free(out[j]);
             oxadmin_free(out);
-            oxTraceFailure(call, "(*ssocreds)[i] is NULL");
+            call.traceFailure("(*ssocreds)[i] is NULL");
             return OXADMIN_FALSE;
         }
     }

@@ -1,7 +1,8 @@
 // The resource group operations of single sign-on (trace sub-component 9) and the resource group
 // handle's accessors.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/sso_handles.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -21,7 +22,7 @@ oxadmin_boolean changeMember(const char* name, MemberMethod method, oxadmin_cont
     if (!call.start({call.hasContext(), ssogroupid != nullptr, ssoid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     (ctx->protocol->*method)(call.in(ssogroupid), call.in(ssoid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssogroup_create(oxadmin_context ctx, const c
     if (!call.start({call.hasContext(), ssogroupid != nullptr, description != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->resourceGroupCreate(call.in(ssogroupid), call.in(description), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_ssogroup_delete(oxadmin_context ctx, const char* ssogroupid,
@@ -45,7 +46,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssogroup_delete(oxadmin_context ctx, const c
     if (!call.start({call.hasContext(), ssogroupid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->resourceGroupDelete(call.in(ssogroupid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_ssogroup_addres(oxadmin_context ctx, const char* ssogroupid, const char* ssoid,
@@ -110,7 +111,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssogroup_getresources(oxadmin_ssogroup ssogr
                           : !ssoids ? "ssoids is NULL"
                                     : nullptr;
     if (missing) {
-        oxTraceFailure(call, missing);
+        call.traceFailure(missing);
         return OXADMIN_FALSE;
     }
     *count = 0;
@@ -119,7 +120,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssogroup_getresources(oxadmin_ssogroup ssogr
     if (!convertSelectedNamesToArray(ssogroup->codeset.getChars(), ssogroup->object, oxattr::kResourceId, count,
                                      ssoids)) {
         *count = 0;
-        oxTraceFailure(call, "can't convertListToArray");
+        call.traceFailure("can't convertListToArray");
         return OXADMIN_FALSE;
     }
     OX_TRACE_CALL(call, "API EXIT: oxadmin_ssogroup_getresources() returns count = %i; ssoids = %s and OXADMIN_TRUE \n",

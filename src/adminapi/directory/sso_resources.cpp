@@ -1,7 +1,8 @@
 // The web resource operations of single sign-on (trace sub-component 8) and the web resource
 // handle's accessors.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/sso_handles.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -19,7 +20,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssoweb_create(oxadmin_context ctx, const cha
     if (!call.start({call.hasContext(), ssowebid != nullptr, description != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->resourceCreate(call.in(ssowebid), call.in(description), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_ssoweb_delete(oxadmin_context ctx, const char* ssowebid, oxadmin_response* rsp) {
@@ -29,7 +30,7 @@ OXADMIN_API oxadmin_boolean oxadmin_ssoweb_delete(oxadmin_context ctx, const cha
     if (!call.start({call.hasContext(), ssowebid != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->resourceDelete(call.in(ssowebid), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_ssoweb_get(oxadmin_context ctx, const char* ssowebid, oxadmin_ssoweb* ssoweb,

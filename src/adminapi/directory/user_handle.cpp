@@ -1,7 +1,7 @@
 // The user handle's accessors: no context, no server traffic, NULL or 0 for a NULL handle. Their
 // trace lines (sub-component 1) name the handle by its user id.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/user_handle.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 

@@ -1,10 +1,13 @@
 // The user operations (trace sub-component 1): each is its ENTRY line, its checks, one command
 // and its EXIT line on the shared frame.
-#include "adminapi/directory/directory_call.h"
 #include "adminapi/directory/user_handle.h"
+#include "adminapi/frame/call_io.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "runtime/svc/statuses.h"
 
 #include <oxadmin/oxadmin.h>
+
+#include <functional>
 
 namespace {
 // Authentication mechanisms by code.
@@ -28,7 +31,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_create2(oxadmin_context ctx, const char
     OXCmdResponse reply;
     ctx->protocol->userCreate(call.in(userid), call.in(dn), call.in(cn), call.in(sn), call.in(pwd),
                               withGroup ? &groups : nullptr, ssouser, nopwdpolicy, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_create3(oxadmin_context ctx, const char* userid, const char* dn,
@@ -52,7 +55,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_create3(oxadmin_context ctx, const char
     OXCmdResponse reply;
     ctx->protocol->userCreate(call.in(userid), call.in(dn), call.in(cn), call.in(sn), call.in(pwd),
                               groupsCount > 0 ? &groups : nullptr, ssouser, nopwdpolicy, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_import2(oxadmin_context ctx, const char* userid, const char* dn,
@@ -64,7 +67,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_import2(oxadmin_context ctx, const char
     if (!call.start({call.hasContext(), userid != nullptr, dn != nullptr, ssouser <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userImport(call.in(userid), call.in(dn), call.in(groupid), ssouser, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_delete2(oxadmin_context ctx, const char* userid, oxadmin_boolean registry,
@@ -75,7 +78,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_delete2(oxadmin_context ctx, const char
     if (!call.start({call.hasContext(), userid != nullptr, registry <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userDelete(call.in(userid), registry, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_setdescription(oxadmin_context ctx, const char* userid,
@@ -86,7 +89,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setdescription(oxadmin_context ctx, con
     if (!call.start({call.hasContext(), userid != nullptr, description != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userModDesc(call.in(userid), call.in(description), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_setpassword(oxadmin_context ctx, const char* userid, const char* password,
@@ -96,7 +99,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setpassword(oxadmin_context ctx, const 
     if (!call.start({call.hasContext(), userid != nullptr, password != nullptr})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userModPwd(call.in(userid), call.in(password), reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_setauthmech(oxadmin_context ctx, const char* userid, unsigned int authmech,
@@ -108,7 +111,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setauthmech(oxadmin_context ctx, const 
     if (authmech >= std::size(kAuthMechs)) return call.failWith(oxstatus::kInvalidArgument, "invalid authmech");
     OXCmdResponse reply;
     ctx->protocol->userModAuthMech(call.in(userid), kAuthMechs[authmech], reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_setaccountvalid(oxadmin_context ctx, const char* userid,
@@ -119,7 +122,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setaccountvalid(oxadmin_context ctx, co
     if (!call.start({call.hasContext(), userid != nullptr, valid <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userModAccValid(call.in(userid), valid, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_setpasswordvalid(oxadmin_context ctx, const char* userid,
@@ -130,7 +133,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setpasswordvalid(oxadmin_context ctx, c
     if (!call.start({call.hasContext(), userid != nullptr, valid <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userModPwdValid(call.in(userid), valid, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_setssouser(oxadmin_context ctx, const char* userid, oxadmin_boolean ssouser,
@@ -141,7 +144,7 @@ OXADMIN_API oxadmin_boolean oxadmin_user_setssouser(oxadmin_context ctx, const c
     if (!call.start({call.hasContext(), userid != nullptr, ssouser <= 1})) return OXADMIN_FALSE;
     OXCmdResponse reply;
     ctx->protocol->userModGsoUser(call.in(userid), ssouser, reply);
-    return oxFinish(call, reply);
+    return call.finishTraced(reply);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_user_get(oxadmin_context ctx, const char* userid, oxadmin_user* user,

@@ -24,7 +24,7 @@ const char* OxApiCall::ctxDump() {
 
 bool OxApiCall::responseGiven() const {
     if (rsp_) return true;
-    OX_TRACE_CALL(*this, "API EXIT: %s() returned OXADMIN_FALSE, rsp is NULL\n", name_);
+    traceFailure("rsp is NULL");
     return false;
 }
 
@@ -39,9 +39,18 @@ bool OxApiCall::start(std::initializer_list<bool> checks) {
     return true;
 }
 
+oxadmin_boolean OxApiCall::finishTraced(const OXCmdResponse& reply) const {
+    OX_TRACE_CALL(*this, "API EXIT: %s()\n", name_);
+    return finish(reply);
+}
+
 oxadmin_boolean OxApiCall::fail(std::uint32_t status) const { return oxFail(rsp_, status, ctx_); }
 
 oxadmin_boolean OxApiCall::failWith(std::uint32_t status, const char* reason) const {
-    OX_TRACE_CALL(*this, "API EXIT: %s() returned OXADMIN_FALSE, %s\n", name_, reason);
+    traceFailure(reason);
     return fail(status);
+}
+
+void OxApiCall::traceFailure(const char* reason) const {
+    OX_TRACE_CALL(*this, "API EXIT: %s() returned OXADMIN_FALSE, %s\n", name_, reason);
 }

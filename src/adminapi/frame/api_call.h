@@ -8,6 +8,9 @@
 //   OX_TRACE_CALL(call, "API EXIT: oxadmin_user_get()\n");
 //   return call.finish(reply);
 //
+// (the last two lines are call.finishTraced(reply) when the EXIT line is that plain one). The
+// helpers for name arrays, lists and handles are in call_io.h.
+//
 // start() does the checks every operation shares, in the fixed order: a NULL response pointer
 // writes the "rsp is NULL" EXIT line and fails with nothing allocated; then the argument checks
 // in the order the operation lists them, the first failure giving a failure response for the
@@ -71,16 +74,23 @@ public:
     bool start(std::initializer_list<bool> checks);
     // The rsp check alone (for operations whose remaining checks are not plain conditions).
     bool responseGiven() const;
+
+    // Every operation ends through one of these, or finish or finishTraced below.
     // Stores a failure response for status and fails.
     oxadmin_boolean fail(std::uint32_t status = oxstatus::kInvalidArgument) const;
     // Writes "API EXIT: <name>() returned OXADMIN_FALSE, <reason>\n", then fails with status.
     oxadmin_boolean failWith(std::uint32_t status, const char* reason) const;
+    // Writes the same line for a failure that hands back no response (the library could not make
+    // what it returns, or there is no rsp): the operation then returns OXADMIN_FALSE.
+    void traceFailure(const char* reason) const;
 
     // A caller's text as UTF-8 (the context's code-set rule; NULL gives the empty text).
     ZUTF8String_6_0 in(const char* text) const { return ctx_ ? ctx_->input(text) : ZUTF8String_6_0(text); }
-    // Hands the caller the reply as its response; the result is the reply's ok flag.
+    // Hands the caller the reply as its response (the operation wrote its own EXIT line); the
+    // result is the reply's ok flag.
     oxadmin_boolean finish(const OXCmdResponse& reply) const { return copyAndReturnResponse(reply, rsp_, ctx_); }
-    oxadmin_boolean finish(OXCmdResponse* reply) const { return copyAndReturnResponse(reply, rsp_, ctx_); }
+    // Writes "API EXIT: <name>()\n", then finish(reply).
+    oxadmin_boolean finishTraced(const OXCmdResponse& reply) const;
 
 private:
     unsigned sub_;

@@ -1,14 +1,11 @@
 #include "adminapi/frame/context.h"
 
-#include "adminapi/protocol/command_protocol.h"
 #include "runtime/zutil/codepage.h"
 
 #include <cstring>
 
 soxadmin_context::soxadmin_context(commandProtocol* p, const char* codeset, const char* mgmtDomain)
     : protocol(p), codesetName(codeset), utf8(isUtf8Name(codeset) ? 1 : 0), mgmtDomainName(mgmtDomain) {}
-
-soxadmin_context::~soxadmin_context() { delete protocol; }
 
 bool soxadmin_context::isUtf8Name(const char* codeset) { return codeset && std::strcmp(codeset, "UTF8") == 0; }
 

@@ -11,6 +11,8 @@ class commandProtocol;
 
 struct soxadmin_context {
     soxadmin_context(commandProtocol* protocol, const char* codeset, const char* mgmtDomain);
+    // Deletes the protocol: defined where the protocol is whole (protocol/context_api.cpp), so
+    // that the frame names the protocol without depending on it.
     ~soxadmin_context();
     soxadmin_context(const soxadmin_context&) = delete;
     soxadmin_context& operator=(const soxadmin_context&) = delete;

@@ -1,7 +1,5 @@
 #include "adminapi/frame/dumps.h"
 
-#include "adminapi/frame/context.h"
-#include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/cmd_response.h"
 
 #include <oxadmin/oxadmin.h>
@@ -17,22 +15,6 @@ void oxAppendBounded(char* dst, std::size_t size, const char* src) {
     std::size_t n = strnlen(src, room);
     std::memcpy(dst + used, src, n);
     dst[used + n] = '\0';
-}
-
-OXADMIN_API char* oxadmin_ctx_dump_trace(char* buffer, int size, soxadmin_context* ctx) {
-    if (!buffer || size <= 0) return buffer;
-    const auto cap = static_cast<std::size_t>(size);
-    buffer[0] = '\0';
-    if (!ctx) {
-        oxAppendBounded(buffer, cap, "NULL");
-        return buffer;
-    }
-    const char* user = ctx->protocol ? ctx->protocol->getUserID().getChars() : nullptr;
-    const char* domain = ctx->protocol ? ctx->protocol->getDomainName().getChars() : nullptr;
-    oxAppendBounded(buffer, cap, user ? user : "NULL");
-    oxAppendBounded(buffer, cap, "@");
-    oxAppendBounded(buffer, cap, domain ? domain : "NULL");
-    return buffer;
 }
 
 OXADMIN_API char* oxadmin_rsp_dump_trace(char* buffer, int size, OXCmdResponse* rsp) {

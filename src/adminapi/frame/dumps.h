@@ -1,4 +1,5 @@
-// Trace text for contexts, responses and string lists.
+// Trace text for responses and string lists. A context's (whose session it is) needs its protocol:
+// protocol/context_api.cpp writes it.
 #pragma once
 
 #include <cstddef>

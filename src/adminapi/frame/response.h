@@ -1,7 +1,7 @@
 // The object behind oxadmin_response, and the conversions that hand replies and lists to callers.
 #pragma once
 
-#include "adminapi/protocol/text_list.h"
+#include "adminapi/frame/text_list.h"
 #include "runtime/names/cmd_response.h"
 
 #include <oxadmin/oxadmin.h>

@@ -1,9 +1,9 @@
 #include "adminapi/protocol/command_protocol.h"
 
-#include "adminapi/commands/list_reply.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/dumps.h"
 #include "adminapi/protocol/encoded_reply.h"
+#include "adminapi/protocol/list_reply.h"
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "runtime/names/rvobject_impl.h"
@@ -22,6 +22,44 @@
 
 namespace {
 constexpr unsigned kTraceSub = 0;
+// The lines of a command sent, on either road.
+void traceCommand(const NamesCmd& cmd) {
+    cmd.trace(bca_svc_handle, kTraceSub, OX_API_LEVEL, "NamesCmd information sent to the policy server : \n");
+}
+
+// The lines of a reply received, on either road: an ok reply's payload (when it has one), the
+// messages of any other.
+void traceReply(OXCmdResponse& reply, const RVObject* payload) {
+    if (reply.isOk()) {
+        if (payload)
+            payload->trace(bca_svc_handle, kTraceSub, OX_API_LEVEL,
+                           "NamesResponse information returned by the policy server: \n");
+    } else if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) {
+        std::vector<char> dump(OX_DUMP_SIZE, '\0');
+        oxadmin_rsp_dump_trace(dump.data(), OX_DUMP_SIZE, &reply);
+        rv_svc__debug_utf8_withfile(bca_svc_handle, __FILE__, __LINE__, kTraceSub, OX_API_LEVEL, "API RSP: %s\n",
+                                    dump.data());
+    }
+}
+
+// The bytes road's lines, written from records decoded out of the bytes for the trace alone: the
+// lines the record road writes for the same command and reply.
+void traceEncodedCommand(const std::vector<std::uint8_t>& request) {
+    NamesCmd cmd;
+    std::uint32_t status = 0;
+    cmd.decode(request, status);  // the library's own encoding: it decodes
+    traceCommand(cmd);
+    wipeSecrets(cmd.payload());
+}
+
+// status is the carrier's; a reply that never came, or does not decode, is traced by its status.
+void traceEncodedReply(std::uint32_t status, const std::vector<std::uint8_t>& answer) {
+    NamesResponse reply;
+    if (status == 0) reply.decode(answer, status);
+    if (status != 0) reply.addMsg(status);
+    traceReply(reply, &reply.payload());
+}
+
 }  // namespace
 
 commandProtocol::~commandProtocol() { oxrt::wipe(password_); }
@@ -82,22 +120,14 @@ OXCmdResponse* commandProtocol::unmarshall(int length, const unsigned char* buff
 
 OXCmdResponse* commandProtocol::sendCommand(NamesCmd* cmd) {
     if (!cmd) return errorResponse(oxstatus::kInvalidArgument);
-    cmd->trace(bca_svc_handle, kTraceSub, OX_API_LEVEL, "NamesCmd information sent to the policy server : \n");
+    traceCommand(*cmd);
     auto code = static_cast<unsigned short>(cmd->getCode() & 0xFFFFu);
     OXCmdResponse* reply =
         canDispatchCommand(code) != 1 ? errorResponse(oxstatus::kNotSupported) : dispatchCommand(cmd);
     wipeSecrets(cmd->payload());  // sent: its passwords are not kept
     if (!reply) reply = errorResponse(oxstatus::kEmptyReply);
-    if (reply->isOk()) {
-        if (auto* names = dynamic_cast<NamesResponse*>(reply))
-            names->payload().trace(bca_svc_handle, kTraceSub, OX_API_LEVEL,
-                                   "NamesResponse information returned by the policy server: \n");
-    } else if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) {
-        std::vector<char> dump(OX_DUMP_SIZE, '\0');
-        oxadmin_rsp_dump_trace(dump.data(), OX_DUMP_SIZE, reply);
-        rv_svc__debug_utf8_withfile(bca_svc_handle, __FILE__, __LINE__, kTraceSub, OX_API_LEVEL, "API RSP: %s\n",
-                                    dump.data());
-    }
+    auto* names = dynamic_cast<NamesResponse*>(reply);
+    traceReply(*reply, names ? &names->payload() : nullptr);
     return reply;
 }
 
@@ -142,9 +172,13 @@ void commandProtocol::exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResp
 
 std::uint32_t commandProtocol::sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
                                            std::vector<std::uint8_t>& reply) {
-    if (rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL)) return oxstatus::kNotSupported;
-    if (canDispatchCommand(static_cast<unsigned short>(code & 0xFFFFu)) != 1) return oxstatus::kNotSupported;
-    return carryEncoded(request, reply);
+    if (!carriesEncoded() || canDispatchCommand(static_cast<unsigned short>(code & 0xFFFFu)) != 1)
+        return oxstatus::kNotSupported;
+    const bool traced = rv_svc_enabled(bca_svc_handle, kTraceSub, OX_API_LEVEL);
+    if (traced) traceEncodedCommand(request);
+    const std::uint32_t status = carryEncoded(request, reply);
+    if (traced) traceEncodedReply(status, reply);
+    return status;
 }
 
 std::uint32_t commandProtocol::carryEncoded(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>&) {

@@ -1,6 +1,28 @@
-// The object behind every context that carries its commands: one method per server command and
-// the single road sendCommand. MTSCommandProtocol (remote) and the local protocol derive from it;
-// what a protocol does not provide answers kNotSupported.
+// commandProtocol: the object behind every context that carries its commands. It has one method
+// per command the library sends (defined by family in the *_commands.cpp files beside this one),
+// each taking the caller's response last and filling it, and its outputs, from the reply.
+// MTSCommandProtocol (remote) and the local protocol (config/local_command_protocol.h) derive from
+// it; what a protocol does not provide answers kNotSupported.
+//
+// A command travels one of two roads.
+//
+// The record road, which every command can take and every protocol carries: the method builds the
+// command as a record (NamesCmd) and sendCommand traces it, asks canDispatchCommand, hands it to
+// dispatchCommand and traces the reply, a record too (NamesResponse), whose payload the method
+// then reads (exchange, exchangeObjectQuery).
+//
+// The bytes road, for the replies and requests that run to thousands of names: list replies
+// (exchangeList) and access batches (objectMultiAccessEncoded). The command is written as bytes
+// with no record built, sendEncoded carries them, and the reply is read straight from its bytes
+// (list_reply.h, wire/access_batch.h, encoded_reply.h), a list's texts staying where they lie
+// (frame/reply_texts.h). The bytes are those of the record road, so either end may use either
+// road. Only a protocol that carries bytes takes it (the remote one); elsewhere sendEncoded says
+// kNotSupported and the method sends the same command on the record road.
+//
+// Tracing never chooses the road: with command traces on, sendEncoded writes the lines
+// sendCommand writes (the command and the reply as records, decoded from the bytes for the trace
+// alone), so a traced run takes the road an untraced one takes, and shows what it would show on
+// the other.
 #pragma once
 
 #include <oxadmin/azn.h>
@@ -14,11 +36,11 @@ class NamesCmd;
 class NamesResponse;
 class OXCmdResponse;
 class RVObject;
-class TextListSink;  // protocol/text_list.h
-namespace oxaccess {  // commands/access_batch.h
+class TextListSink;  // frame/text_list.h
+namespace oxaccess {  // wire/access_batch.h
 struct Request;
 }  // namespace oxaccess
-namespace oxpol {  // commands/policy_values.h
+namespace oxpol {  // wire/policy_values.h
 enum class Kind : std::uint8_t;
 struct Value;
 }  // namespace oxpol
@@ -48,15 +70,14 @@ public:
     // Decodes a reply; an empty one is an error reply (kEmptyReply).
     virtual OXCmdResponse* unmarshall(int length, const unsigned char* buffer);
 
-    // The one road of every command: traces it, asks whether it may be dispatched, dispatches it,
-    // traces the reply. Never NULL; the caller deletes the reply.
+    // The record road: traces cmd, asks whether it may be dispatched, dispatches it, traces the
+    // reply. Never NULL; the caller deletes the reply.
     OXCmdResponse* sendCommand(NamesCmd* cmd);
     static OXCmdResponse* errorResponse(std::uint32_t status);
 
-    // The same road for a command its caller encodes and whose reply it reads itself (batches
-    // of thousands of records): 0 with the encoded reply, or a status. kNotSupported
-    // when this protocol does not carry bytes, or when command traces are on (they show
-    // commands as records): the caller then sends the command through sendCommand.
+    // The bytes road: request is the encoded command of that code. 0 with the encoded reply, or a
+    // status; kNotSupported, with nothing sent or traced, when this protocol does not
+    // carry bytes or may not dispatch the code: the caller then takes the record road.
     std::uint32_t sendEncoded(std::uint32_t code, const std::vector<std::uint8_t>& request,
                               std::vector<std::uint8_t>& reply);
 
@@ -68,9 +89,9 @@ public:
     void adminShowConf(RVObject& conf, OXCmdResponse& rsp);
 
     // ===== Directory commands: users, groups, account and password policy ===================
-    // Codes, attribute names and kinds come from commands/catalog.h; definitions in
-    // commands/users.cpp, groups.cpp and policy.cpp. Strings arrive in UTF-8. Every method fills
-    // its outputs only from an ok reply and hands the reply to rsp. Lists are cleared first.
+    // Codes, attribute names and kinds come from wire/catalog.h; definitions in user_commands.cpp,
+    // group_commands.cpp and policy_commands.cpp. Strings arrive in UTF-8. Every method fills its
+    // outputs only from an ok reply and hands the reply to rsp. Lists are cleared first.
 
     void userCreate(const ZUTF8String_6_0& userid, const ZUTF8String_6_0& dn, const ZUTF8String_6_0& cn,
                     const ZUTF8String_6_0& sn, const ZUTF8String_6_0& pwd, const ZArrayList_6_0* groups,
@@ -110,80 +131,34 @@ public:
     void groupShowMemb(const ZUTF8String_6_0& groupid, TextListSink& userids, OXCmdResponse& rsp);
 
     // Account and password policy: one generic set and get over the kinds of
-    // commands/policy_values.h. userid empty: the global policy; otherwise that user's value.
+    // wire/policy_values.h. userid empty: the global policy; otherwise that user's value.
     // A setting the encoding refuses (account expiry out of range, 0 sessions) is not sent: its
     // status goes into rsp. A get fills value only from an ok reply.
     void policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
     void policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid, OXCmdResponse& rsp);
-    // The same with the reply in a new response the caller deletes (NULL when out of memory).
-    OXCmdResponse* policySet(oxpol::Kind kind, const oxpol::Value& value, const ZUTF8String_6_0& userid);
-    OXCmdResponse* policyGet(oxpol::Kind kind, oxpol::Value& value, const ZUTF8String_6_0& userid);
 
-    // The named policy commands, each the generic one for its kind.
-    using PolicyValue = oxpol::Value;
-    void policySetMaxLoginFailures(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxLoginFailures(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetDisableTimeInterval(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetDisableTimeInterval(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetAccountExpiryDate(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetAccountExpiryDate(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetMaxPasswordAge(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxPasswordAge(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetMaxPasswordRepeatedChars(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxPasswordRepeatedChars(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetMinPasswordAlphas(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMinPasswordAlphas(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    OXCmdResponse* policySetMinPasswordNonAlphas(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordNonAlphas(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetMinPasswordDifferentChars(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordDifferentChars(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetPasswordSpaces(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetPasswordSpaces(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetMinPasswordLength(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordLength(const ZUTF8String_6_0& userid, PolicyValue& v);
-    OXCmdResponse* policySetMinPasswordReuseTime(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetMinPasswordReuseTime(const ZUTF8String_6_0& userid, PolicyValue& v);
-    void policySetNumberWarnDays(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetNumberWarnDays(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    void policySetPasswordReuseNum(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetPasswordReuseNum(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-    OXCmdResponse* policySetTODAccess(const ZUTF8String_6_0& userid, const PolicyValue& v);
-    OXCmdResponse* policyGetTODAccess(const ZUTF8String_6_0& userid, PolicyValue& v);
-    void policySetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, const PolicyValue& v, OXCmdResponse& rsp);
-    void policyGetMaxConcurrentWebSessions(const ZUTF8String_6_0& userid, PolicyValue& v, OXCmdResponse& rsp);
-
-protected:
-    // Sends cmd and offers texts the reply's string array that the catalogue names for cmd's code
-    // (nothing when the reply is not ok), read straight from the reply's bytes where the protocol
-    // carries them.
-    void exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResponse& rsp);
-
-public:
     // ===== End of directory commands =========================================================
 
     // ===== Authorization commands: ACLs, actions, protected object policies, rules ===========
-    // Definitions in commands/acls.cpp, actions.cpp, pops.cpp and rules.cpp. The methods that
-    // return the reply (the catalogue's Shape::Returned) hand the caller a reply it deletes (never
-    // NULL); where the reply is read, out is set to NULL first and then, for an ok reply, to the
-    // reply's payload, valid until the reply is deleted.
+    // Definitions in acl_commands.cpp, action_commands.cpp, pop_commands.cpp and rule_commands.cpp;
+    // the same conventions as the directory commands.
 
-    OXCmdResponse* aclList(RVObject*& out);
+    // names: the reply's record (aclid values).
+    void aclList(RVObject& names, OXCmdResponse& rsp);
     void aclShow(const ZUTF8String_6_0& aclid, RVObject& acl, OXCmdResponse& rsp);
-    OXCmdResponse* aclDelete(const ZUTF8String_6_0& aclid);
-    OXCmdResponse* aclFind(const ZUTF8String_6_0& aclid, RVObject*& out);
+    void aclDelete(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp);
+    // objects: the reply's record (objid values).
+    void aclFind(const ZUTF8String_6_0& aclid, RVObject& objects, OXCmdResponse& rsp);
     void aclCreate(const ZUTF8String_6_0& aclid, OXCmdResponse& rsp);
     // record: the whole ACL record as read by aclShow (and changed by the caller).
     void aclSet(const ZUTF8String_6_0& aclid, const RVObject& record, OXCmdResponse& rsp);
-    OXCmdResponse* aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname);
-    OXCmdResponse* aclDetach(const ZUTF8String_6_0& objid);
-    OXCmdResponse* aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                 const ZUTF8String_6_0& value);
-    OXCmdResponse* aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name);
-    OXCmdResponse* aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name,
-                                    const ZUTF8String_6_0& value);
-    OXCmdResponse* aclShowAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, RVObject*& out);
-    OXCmdResponse* aclListAttr(const ZUTF8String_6_0& aclid, RVObject*& out);
-    OXCmdResponse* aclShowAttrs(const ZUTF8String_6_0& aclid, RVObject*& out);
+    void aclAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp);
+    void aclDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
+    void aclModSetAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                       OXCmdResponse& rsp);
+    void aclModDelAttr(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
+    void aclModDelAttrval(const ZUTF8String_6_0& aclid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
+                          OXCmdResponse& rsp);
 
     void actionCreate(const ZUTF8String_6_0& actionid, const ZUTF8String_6_0& description,
                       const ZUTF8String_6_0& actiontype, OXCmdResponse& rsp);
@@ -211,10 +186,6 @@ public:
     void popModDelAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, const ZUTF8String_6_0& value,
                           OXCmdResponse& rsp);
-    void popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, TextListSink& values,
-                     OXCmdResponse& rsp);
-    void popListAttr(const ZUTF8String_6_0& popid, TextListSink& names, OXCmdResponse& rsp);
-    void popShowAttrs(const ZUTF8String_6_0& popid, RVObject& attrs, OXCmdResponse& rsp);
 
     // description and reason are left out when empty.
     void authzruleCreate(const ZUTF8String_6_0& name, const ZUTF8String_6_0& text,
@@ -229,7 +200,7 @@ public:
     void objectAuthzruleDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
     void authzruleFind(const ZUTF8String_6_0& name, TextListSink& objids, OXCmdResponse& rsp);
 
-    // ----- Object spaces, protected objects and access checks (commands/objects.cpp) -----
+    // ----- Object spaces, protected objects and access checks (object_commands.cpp) -----
     // indata/outdata are authorization attribute-list handles (NULL: none). An output list is
     // filled from the reply's objoutdata; a non-zero plug-in status the server reports for it is
     // added to rsp (kPluginFailed, then that status). objlocale is the process's locale name.
@@ -249,50 +220,30 @@ public:
     void objectModDelAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, OXCmdResponse& rsp);
     void objectModDelAttrval(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name,
                              const ZUTF8String_6_0& value, OXCmdResponse& rsp);
-    void objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name, TextListSink& values,
-                        OXCmdResponse& rsp);
-    void objectListAttr(const ZUTF8String_6_0& objid, TextListSink& names, OXCmdResponse& rsp);
-    // The same commands as aclAttach and aclDetach, with the reply assigned to rsp.
-    void objectACLAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname, OXCmdResponse& rsp);
-    void objectACLDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp);
-    void objectShowAttrs(const ZUTF8String_6_0& objid, RVObject& attrs, OXCmdResponse& rsp);
     void objectShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& object,
                     azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
     // objectShow's earlier form: the same request and reply under code 13136.
     void objectShowV417(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& object,
                         azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
-    // The children of objid, returned with the reply (out: its payload). Sends objlocale too.
-    OXCmdResponse* objList(const ZUTF8String_6_0& objid, RVObject*& out);
     // The children of objid into objlist, sorted.
     void objectList(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, ZArrayList_6_0& objlist,
                     azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
     // exists stays 0 unless an ok reply sets it.
     void objectExists(const ZUTF8String_6_0& objid, std::uint32_t& exists, OXCmdResponse& rsp);
-    void objectAccess(const ZUTF8String_6_0& resource, const ZUTF8String_6_0& permission, std::uint32_t& outcome,
-                      std::uint32_t& status, OXCmdResponse& rsp);
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
-    // The same batch encoded without a record per object (commands/access_batch.h): 0 with the
-    // encoded reply, kNotSupported when it must go as records, or another status.
+    // The same batch on the bytes road, without a record per object (wire/access_batch.h): 0 with
+    // the encoded reply, kNotSupported when it must take the record road, or another
+    // status.
     std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
                                            std::vector<std::uint8_t>& reply);
-    void objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,
-                           azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp);
 
-protected:
-    // Sends cmd and returns the reply; out (when given) points at an ok reply's payload.
-    OXCmdResponse* exchangeReturned(NamesCmd& cmd, RVObject** out);
-    // The object queries' shared reply handling: whole payload, objoutdata, objresults, plug-in
-    // status.
-    void exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
-                             OXCmdResponse& rsp);
-
-public:
     // ===== End of authorization commands ======================================================
 
     // ===== Single sign-on, server and domain commands =========================================
-    // Definitions in commands/sso.cpp, servers.cpp and domains.cpp; the same conventions as the
-    // directory commands (outputs only from an ok reply, lists cleared first, reply into rsp).
+    // Definitions in sso_commands.cpp, server_commands.cpp and domain_commands.cpp; the same
+    // conventions as the directory commands (outputs only from an ok reply, lists cleared first,
+    // reply into rsp).
 
     // resourcetype goes as "Web Resource".
     void resourceCreate(const ZUTF8String_6_0& resourceid, const ZUTF8String_6_0& description, OXCmdResponse& rsp);
@@ -324,49 +275,47 @@ public:
     void resourceGroupShow(const ZUTF8String_6_0& groupid, RVObject& group, OXCmdResponse& rsp);
 
     void serverShow(const ZUTF8String_6_0& serverid, RVObject& server, OXCmdResponse& rsp);
-    void serverRestore(OXCmdResponse& rsp, const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
+    void serverRestore(const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
                        const ZUTF8String_6_0& userid, const ZUTF8String_6_0& host, std::uint32_t port,
-                       std::uint32_t mode, std::uint32_t version, std::uint32_t listen);
+                       std::uint32_t mode, std::uint32_t version, std::uint32_t listen, OXCmdResponse& rsp);
     void serverList(TextListSink& serverids, OXCmdResponse& rsp);
 
-    // Application server configuration (commands/server_config.cpp): the reply is returned, its
-    // payload in out (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
-    OXCmdResponse* cfgConfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
-                                      const ZUTF8String_6_0& password, std::uint32_t isLocal,
-                                      const ZUTF8String_6_0& certRequest, std::uint32_t listeningPort,
-                                      std::uint32_t enableListening, const ZArrayList_6_0* groups,
-                                      const ZUTF8String_6_0& description, RVObject*& out);
-    OXCmdResponse* cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName);
-    OXCmdResponse* cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
-                                       const ZUTF8String_6_0& certRequest, RVObject*& out);
-    // Local configuration (commands/local_config.cpp): each names the configuration file it
-    // changes; the reply is returned (never NULL). Only a local context carries 13803-13812;
-    // cfgRemoveValue also goes to the management server.
-    OXCmdResponse* cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port);
-    OXCmdResponse* cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen);
-    OXCmdResponse* cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife);
-    OXCmdResponse* cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout);
-    OXCmdResponse* cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
-                                         const ZUTF8String_6_0& label);
+    // Application server configuration (server_config_commands.cpp): out is the reply's record
+    // (server_dn, CA_cert, signed_certreq, azn_server_name, rv_server_name).
+    void cfgConfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
+                            const ZUTF8String_6_0& password, std::uint32_t isLocal, const ZUTF8String_6_0& certRequest,
+                            std::uint32_t listeningPort, std::uint32_t enableListening, const ZArrayList_6_0* groups,
+                            const ZUTF8String_6_0& description, RVObject& out, OXCmdResponse& rsp);
+    void cfgUnconfigureServer(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName, OXCmdResponse& rsp);
+    void cfgRenewCertificate(const ZUTF8String_6_0& applName, const ZUTF8String_6_0& hostName,
+                             const ZUTF8String_6_0& certRequest, RVObject& out, OXCmdResponse& rsp);
+    // Local configuration (local_config_commands.cpp): each names the configuration file it
+    // changes. Only a local context carries 13803-13812; cfgRemoveValue also goes to the
+    // management server.
+    void cfgChgListeningPort(const ZUTF8String_6_0& file, std::uint32_t port, OXCmdResponse& rsp);
+    void cfgChgListeningMode(const ZUTF8String_6_0& file, std::uint32_t listen, OXCmdResponse& rsp);
+    void cfgChgKeyfilePwd(const ZUTF8String_6_0& file, std::uint32_t pwdLife, OXCmdResponse& rsp);
+    void cfgChgSslTimeoutVal(const ZUTF8String_6_0& file, std::uint32_t timeout, OXCmdResponse& rsp);
+    void cfgSetApplDefinedCert(const ZUTF8String_6_0& file, const ZUTF8String_6_0& certFile,
+                               const ZUTF8String_6_0& label, OXCmdResponse& rsp);
     // port and rank travel as 32-bit integers (a negative one as its two's complement).
-    OXCmdResponse* cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
-                                       std::uint32_t rank);
-    OXCmdResponse* cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
-                                       std::uint32_t rank);
-    OXCmdResponse* cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host);
+    void cfgAddAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
+                             std::uint32_t rank, OXCmdResponse& rsp);
+    void cfgChgAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, std::uint32_t port,
+                             std::uint32_t rank, OXCmdResponse& rsp);
+    void cfgRmvAuthznReplica(const ZUTF8String_6_0& file, const ZUTF8String_6_0& host, OXCmdResponse& rsp);
     // values is cleared, then filled from an ok reply.
-    OXCmdResponse* cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                               const ZUTF8String_6_0& key, ZArrayList_6_0& values);
-    OXCmdResponse* cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                               const ZUTF8String_6_0& key, const ZArrayList_6_0& values, std::uint32_t append,
-                               std::uint32_t obfuscate);
+    void cfgGetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza, const ZUTF8String_6_0& key,
+                     ZArrayList_6_0& values, OXCmdResponse& rsp);
+    void cfgSetValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza, const ZUTF8String_6_0& key,
+                     const ZArrayList_6_0& values, std::uint32_t append, std::uint32_t obfuscate, OXCmdResponse& rsp);
     // key is left out when empty, values when the list is empty.
-    OXCmdResponse* cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza,
-                                  const ZUTF8String_6_0& key, const ZArrayList_6_0& values);
+    void cfgRemoveValue(const ZUTF8String_6_0& file, const ZUTF8String_6_0& stanza, const ZUTF8String_6_0& key,
+                        const ZArrayList_6_0& values, OXCmdResponse& rsp);
     // Changes the password of the account a configured server logs in as (named in its file) at
     // the management server, then keeps the new one, protected, in the file. The file is left
     // untouched when the server refuses.
-    OXCmdResponse* cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password);
+    void cfgChgSvrPwd(const ZUTF8String_6_0& file, const ZUTF8String_6_0& password, OXCmdResponse& rsp);
     // indata/outdata are authorization attribute-list handles (NULL: none); locale is the
     // process's locale name. From an ok reply: outdata, results (and tasks), then a non-zero
     // plug-in status for outdata is added to rsp (kPluginFailed, then that status).
@@ -395,9 +344,21 @@ public:
     const ZUTF8String_6_0& getPassword() const { return password_; }
 
 protected:
-    // Sends cmd and copies the reply's payload into payload (when ok) and the reply into rsp.
+    // The record road: sends cmd and copies the reply's payload into payload (when ok) and the
+    // reply into rsp.
     void exchange(NamesCmd& cmd, RVObject* payload, OXCmdResponse& rsp);
-    // Carries encoded bytes for sendEncoded; this base carries none.
+    // The object queries' shared reply handling: whole payload, objoutdata, objresults, plug-in
+    // status.
+    void exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
+                             OXCmdResponse& rsp);
+    // A list command: offers texts the reply's string array that the catalogue names for cmd's
+    // code (nothing when the reply is not ok), read on the bytes road where the protocol carries
+    // bytes, else from the record road's reply.
+    void exchangeList(NamesCmd& cmd, TextListSink& texts, OXCmdResponse& rsp);
+
+    // Whether carryEncoded carries bytes (this base carries none), and carrying them for
+    // sendEncoded.
+    virtual bool carriesEncoded() const { return false; }
     virtual std::uint32_t carryEncoded(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply);
 
 private:

@@ -50,6 +50,7 @@ public:
     int canDispatchCommand(unsigned short code) const override;
 
 protected:
+    bool carriesEncoded() const override { return true; }
     std::uint32_t carryEncoded(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) override;
 
 private:

@@ -1,6 +1,6 @@
 // Account and password policy as the server applies it: the value in force for a user (the
 // user's own, else the global one), the password rules on every password set, and the checks of
-// a bind. Values are the texts of adminapi/commands/policy_values.h, stored as sent.
+// a bind. Values are the texts of wire/policy_values.h, stored as sent.
 #pragma once
 
 #include "wire/policy_values.h"

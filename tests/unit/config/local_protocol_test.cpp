@@ -2,8 +2,8 @@
 // offers them to plug-ins and turns their answers into replies, and what it does to the calling
 // thread's cancellation state. The remote protocol refuses the same codes.
 #include "adminapi/config/cmd_handler_pi.h"
+#include "adminapi/config/local_command_protocol.h"
 #include "adminapi/frame/context.h"
-#include "adminapi/protocol/local_command_protocol.h"
 #include "adminapi/protocol/mts_command_protocol.h"
 #include "local_fixture.h"
 #include "runtime/names/names_cmd.h"

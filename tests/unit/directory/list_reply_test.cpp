@@ -1,6 +1,6 @@
 // A list reply read straight from its bytes must give what the record form gives: the texts of
 // the one attribute in order, the messages of a refusal, and other shapes and faults told apart.
-#include "adminapi/commands/list_reply.h"
+#include "adminapi/protocol/list_reply.h"
 #include "adminapi/frame/memory.h"
 #include "adminapi/frame/response.h"
 #include "runtime/names/names_response.h"

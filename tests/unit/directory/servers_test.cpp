@@ -1,4 +1,4 @@
-#include "adminapi/protocol/text_list.h"
+#include "adminapi/frame/text_list.h"
 #include "runtime/azn/attrlist.h"
 #include "support/stub_server.h"
 #include "unit/frame/trace_capture.h"
@@ -273,7 +273,7 @@ TEST(Servers, CommandMethodsWithoutAnOperationBuildTheirRequests) {
     server.protocol->serverShow("web01", record, rsp);
     EXPECT_EQ(server.lastCode(), 13200u);
     EXPECT_EQ(server.lastPayload(), R"(serverid="web01")");
-    server.protocol->serverRestore(rsp, "web01", "front", "web01/host", "h.example", 7234, 1, 3, 1);
+    server.protocol->serverRestore("web01", "front", "web01/host", "h.example", 7234, 1, 3, 1, rsp);
     EXPECT_EQ(server.lastCode(), 13201u);
     EXPECT_EQ(server.lastPayload(),
               R"(serverid="web01" description="front" userid="web01/host" host="h.example" port=7234 mode=1 )"

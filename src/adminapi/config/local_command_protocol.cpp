@@ -1,4 +1,4 @@
-#include "adminapi/protocol/local_command_protocol.h"
+#include "adminapi/config/local_command_protocol.h"
 
 #include "adminapi/config/cmd_handler_pi.h"
 #include "adminapi/config/misc_config_cmds_handler.h"

@@ -1,6 +1,8 @@
 // The exported context functions: creating and logging in, logging out, delegated credentials,
-// the user registry query and the getters.
+// the user registry query and the getters; and what the frame's context needs of its protocol
+// (its end, and whose session it is for trace lines).
 #include "adminapi/frame/api_call.h"
+#include "adminapi/frame/dumps.h"
 #include "adminapi/frame/memory.h"
 #include "adminapi/protocol/mts_command_protocol.h"
 #include "runtime/mts/environment.h"
@@ -38,6 +40,24 @@ std::string inputPath(const char* path, const char* codeset) {
     } while (0)
 
 }  // namespace
+
+soxadmin_context::~soxadmin_context() { delete protocol; }
+
+OXADMIN_API char* oxadmin_ctx_dump_trace(char* buffer, int size, soxadmin_context* ctx) {
+    if (!buffer || size <= 0) return buffer;
+    const auto cap = static_cast<std::size_t>(size);
+    buffer[0] = '\0';
+    if (!ctx) {
+        oxAppendBounded(buffer, cap, "NULL");
+        return buffer;
+    }
+    const char* user = ctx->protocol ? ctx->protocol->getUserID().getChars() : nullptr;
+    const char* domain = ctx->protocol ? ctx->protocol->getDomainName().getChars() : nullptr;
+    oxAppendBounded(buffer, cap, user ? user : "NULL");
+    oxAppendBounded(buffer, cap, "@");
+    oxAppendBounded(buffer, cap, domain ? domain : "NULL");
+    return buffer;
+}
 
 OXADMIN_API oxadmin_boolean oxadmin_context_create3(const char* userid, const char* password, const char* domain,
                                                     const char* codeset, const char* serverhost, unsigned int port,

@@ -1,4 +1,4 @@
-#include "adminapi/commands/list_reply.h"
+#include "adminapi/protocol/list_reply.h"
 
 namespace oxlist {
 

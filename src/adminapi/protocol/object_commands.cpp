@@ -94,33 +94,6 @@ void commandProtocol::objectModDelAttrval(const ZUTF8String_6_0& objid, const ZU
     exchange(cmd, nullptr, rsp);
 }
 
-void commandProtocol::objectShowAttr(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& name,
-                                     TextListSink& values, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kObjectShowAttr>(objid, name);
-    exchangeList(cmd, values, rsp);
-}
-
-void commandProtocol::objectListAttr(const ZUTF8String_6_0& objid, TextListSink& names, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kObjectListAttr>(objid);
-    exchangeList(cmd, names, rsp);
-}
-
-void commandProtocol::objectACLAttach(const ZUTF8String_6_0& objid, const ZUTF8String_6_0& aclname,
-                                      OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kAclAttach>(objid, aclname);
-    exchange(cmd, nullptr, rsp);
-}
-
-void commandProtocol::objectACLDetach(const ZUTF8String_6_0& objid, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kAclDetach>(objid);
-    exchange(cmd, nullptr, rsp);
-}
-
-void commandProtocol::objectShowAttrs(const ZUTF8String_6_0& objid, RVObject& attrs, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kObjectShowAttrs>(objid);
-    exchange(cmd, &attrs, rsp);
-}
-
 void commandProtocol::exchangeObjectQuery(NamesCmd& cmd, RVObject* payload, azn_attrlist_h_t* outdata,
                                           ZArrayList_6_0& results, OXCmdResponse& rsp) {
     results.removeAll();
@@ -151,11 +124,6 @@ void commandProtocol::objectShowV417(const ZUTF8String_6_0& objid, const azn_att
     exchangeObjectQuery(cmd, &object, outdata, results, rsp);
 }
 
-OXCmdResponse* commandProtocol::objList(const ZUTF8String_6_0& objid, RVObject*& out) {
-    NamesCmd cmd = oxreq::build<oxcmd::kObjectList>(objid, localeName(), static_cast<const AznAttrList*>(nullptr));
-    return exchangeReturned(cmd, &out);
-}
-
 void commandProtocol::objectList(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata,
                                  ZArrayList_6_0& objlist, azn_attrlist_h_t* outdata, ZArrayList_6_0& results,
                                  OXCmdResponse& rsp) {
@@ -176,21 +144,6 @@ void commandProtocol::objectExists(const ZUTF8String_6_0& objid, std::uint32_t& 
     if (rsp.isOk()) exists = payload.booleanValue(oxattr::kObjExists) ? 1u : 0u;
 }
 
-void commandProtocol::objectAccess(const ZUTF8String_6_0& resource, const ZUTF8String_6_0& permission,
-                                   std::uint32_t& outcome, std::uint32_t& status, OXCmdResponse& rsp) {
-    RVObject request;
-    request.addStringValue(oxattr::kObjResource, resource);
-    request.addStringValue(oxattr::kObjAccessPerm, permission);
-    NamesCmd cmd = oxreq::build<oxcmd::kObjectAccess>(request, localeName());
-    RVObject payload;
-    exchange(cmd, &payload, rsp);
-    if (!rsp.isOk()) return;
-    RVObject result;
-    payload.objectValue(oxattr::kAccessObject, result);
-    status = result.integerValue(oxattr::kObjStatus);
-    outcome = result.integerValue(oxattr::kObjAuthzOutcome);
-}
-
 void commandProtocol::objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp) {
     NamesCmd cmd = oxreq::build<oxcmd::kObjectAccess>(oxreq::Records{requests}, localeName());
     exchange(cmd, &out, rsp);
@@ -201,10 +154,4 @@ std::uint32_t commandProtocol::objectMultiAccessEncoded(std::span<const oxaccess
     std::vector<std::uint8_t> command;
     if (std::uint32_t status = oxaccess::encodeRequest(requests, localeName().str(), command)) return status;
     return sendEncoded(oxcmd::kObjectAccess, command, reply);
-}
-
-void commandProtocol::objectListAndShow(const ZUTF8String_6_0& objid, const azn_attrlist_h_t* indata, RVObject& out,
-                                        azn_attrlist_h_t* outdata, ZArrayList_6_0& results, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kObjectListAndShow>(objid, localeName(), inputList(indata));
-    exchangeObjectQuery(cmd, &out, outdata, results, rsp);
 }

@@ -1,4 +1,4 @@
-#include "adminapi/directory/directory_call.h"
+#include "adminapi/frame/call_io.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -30,20 +30,11 @@ std::string oxListDump(const char* const* names, unsigned int count) {
     return text ? text.get() : "";
 }
 
-void oxTraceFailure(const OxApiCall& call, const char* reason) {
-    OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, %s\n", call.name(), reason);
-}
-
-oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply) {
-    OX_TRACE_CALL(call, "API EXIT: %s()\n", call.name());
-    return call.finish(reply);
-}
-
 bool oxReturnList(const OxApiCall& call, const OXCmdResponse& reply, OxTextArray& texts, unsigned int* count,
                   char*** array, const char* failReason) {
     if (!reply.isOk()) return true;
     if (texts.take(count, array)) return true;
     *count = 0;
-    oxTraceFailure(call, failReason);
+    call.traceFailure(failReason);
     return false;
 }

@@ -1,16 +1,17 @@
-// What the user and group operations share beyond the frame: the caller's name arrays as command
-// lists, fetching one record into a handle, handing a list reply to the caller, and the trace
-// text of string arrays.
+// What operations take from their callers and hand back beyond a response: the caller's name
+// arrays as command lists, one record fetched into a handle, a list reply handed over as a string
+// array, and the trace text of string arrays.
+//
+// The frame names the command protocol but never includes it: the helpers that run a command take
+// it from the operation (a commandProtocol member, or a callable bound to one), so they are
+// instantiated in the rooms above the protocol.
 #pragma once
 
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/handle.h"
 #include "adminapi/frame/response.h"
-#include "adminapi/protocol/command_protocol.h"
 #include "runtime/names/rvobject.h"
 
-#include <cstdint>
-#include <functional>
 #include <string>
 
 // True when count is 0, or names and each of its first count entries are set.
@@ -22,13 +23,6 @@ ZArrayList_6_0 oxInputList(const OxApiCall& call, const char* const* names, unsi
 
 // "a b c" for a trace line: the first count entries joined by blanks; nothing for an empty list.
 std::string oxListDump(const char* const* names, unsigned int count);
-
-// Writes "API EXIT: <name>() returned OXADMIN_FALSE, <reason>\n" for a failure that hands back no
-// response (the library could not allocate what it returns).
-void oxTraceFailure(const OxApiCall& call, const char* reason);
-
-// Writes "API EXIT: <name>()\n" and hands the caller the reply.
-oxadmin_boolean oxFinish(const OxApiCall& call, const OXCmdResponse& reply);
 
 // Hands the caller an ok reply's texts as a string array in the context's code set (count 0 and
 // the array NULL when empty). false when the array could not be made: the reason is traced, the
@@ -48,13 +42,12 @@ bool oxFetchList(const OxApiCall& call, Send send, unsigned int* count, char*** 
     return oxReturnList(call, reply, texts, count, array, failReason);
 }
 
-using OxShowMethod = void (commandProtocol::*)(const ZUTF8String_6_0&, RVObject&, OXCmdResponse&);
-
-// Sends the show command for key and, when the reply is ok, makes the handle H of the record in
-// *out (its scope name: key as sent). false when the handle cannot be made: the reason is traced
-// and the operation returns OXADMIN_FALSE with *rsp NULL.
-template <class H>
-bool oxFetch(const OxApiCall& call, OxShowMethod show, const char* key, H** out, const char* failReason,
+// Sends the show command for key (show: the commandProtocol method, taking the key, the record
+// and the reply) and, when the reply is ok, makes the handle H of the record in *out (its scope
+// name: key as sent). false when the handle cannot be made: the reason is traced and the
+// operation returns OXADMIN_FALSE with *rsp NULL.
+template <class H, class Show>
+bool oxFetch(const OxApiCall& call, Show show, const char* key, H** out, const char* failReason,
              OXCmdResponse& reply) {
     const ZUTF8String_6_0 scope = call.in(key);
     RVObject record;
@@ -62,7 +55,7 @@ bool oxFetch(const OxApiCall& call, OxShowMethod show, const char* key, H** out,
     if (!reply.isOk()) return true;
     *out = oxMakeHandle<H>(H::kClass, record, scope, call.ctx());
     if (*out) return true;
-    oxTraceFailure(call, failReason);
+    call.traceFailure(failReason);
     return false;
 }
 

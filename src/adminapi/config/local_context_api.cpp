@@ -1,8 +1,8 @@
 // The local context: carries out the local configuration commands in the caller's process,
 // without a management server and without a login.
+#include "adminapi/config/local_command_protocol.h"
 #include "adminapi/frame/api_call.h"
 #include "adminapi/frame/memory.h"
-#include "adminapi/protocol/local_command_protocol.h"
 #include "runtime/mts/environment.h"
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/paths.h"

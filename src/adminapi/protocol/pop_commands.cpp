@@ -60,19 +60,3 @@ void commandProtocol::popModDelAttrval(const ZUTF8String_6_0& popid, const ZUTF8
     NamesCmd cmd = oxreq::build<oxcmd::kPopModDelAttrval>(popid, name, value);
     exchange(cmd, nullptr, rsp);
 }
-
-void commandProtocol::popShowAttr(const ZUTF8String_6_0& popid, const ZUTF8String_6_0& name, TextListSink& values,
-                                  OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kPopShowAttr>(popid, name);
-    exchangeList(cmd, values, rsp);
-}
-
-void commandProtocol::popListAttr(const ZUTF8String_6_0& popid, TextListSink& names, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kPopListAttr>(popid);
-    exchangeList(cmd, names, rsp);
-}
-
-void commandProtocol::popShowAttrs(const ZUTF8String_6_0& popid, RVObject& attrs, OXCmdResponse& rsp) {
-    NamesCmd cmd = oxreq::build<oxcmd::kPopShowAttrs>(popid);
-    exchange(cmd, &attrs, rsp);
-}

@@ -50,10 +50,10 @@ void commandProtocol::serverShow(const ZUTF8String_6_0& serverid, RVObject& serv
     exchange(cmd, &server, rsp);
 }
 
-void commandProtocol::serverRestore(OXCmdResponse& rsp, const ZUTF8String_6_0& serverid,
-                                    const ZUTF8String_6_0& description, const ZUTF8String_6_0& userid,
-                                    const ZUTF8String_6_0& host, std::uint32_t port, std::uint32_t mode,
-                                    std::uint32_t version, std::uint32_t listen) {
+void commandProtocol::serverRestore(const ZUTF8String_6_0& serverid, const ZUTF8String_6_0& description,
+                                    const ZUTF8String_6_0& userid, const ZUTF8String_6_0& host, std::uint32_t port,
+                                    std::uint32_t mode, std::uint32_t version, std::uint32_t listen,
+                                    OXCmdResponse& rsp) {
     NamesCmd cmd =
         oxreq::build<oxcmd::kServerRestore>(serverid, description, userid, host, port, mode, version, Flag{listen});
     exchange(cmd, nullptr, rsp);

@@ -3,7 +3,7 @@
 // users would otherwise hold each name three times over on its way to the caller).
 #pragma once
 
-#include "adminapi/protocol/text_list.h"
+#include "adminapi/frame/text_list.h"
 #include "runtime/names/cmd_response.h"
 #include "runtime/names/codec_stream.h"
 

@@ -1,10 +1,15 @@
 // The protocol of a local context: it carries out the local configuration commands inside the
 // calling process, through the plug-ins of its handler, without a management server and without
-// a login. Every other command is refused (kNotSupported) before it reaches the handler.
+// a login. Every other command is refused (oxstatus::kNotSupported) before it reaches the handler.
+//
+// It lives with the configuration rather than beside the remote protocol: it carries nothing but
+// configuration commands, and its one plug-in (misc_config_cmds_handler.h) is configuration
+// code. Like the configuration functions it stands on the protocol, which knows nothing of it.
 #pragma once
 
 #include "adminapi/protocol/command_protocol.h"
 #include "runtime/zutil/lock.h"
+#include "runtime/svc/statuses.h"
 
 class OXMgmtCmdHandlerPI;
 
