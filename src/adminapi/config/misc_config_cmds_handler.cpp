@@ -8,7 +8,7 @@
 #include "runtime/names/names_response.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/zutil/properties_exceptions.h"
-#include "runtime/zutil/stanza_edits.h"
+#include "adminapi/config/stanza_edits.h"
 #include "wire/catalog_names.h"
 
 #include <oxadmin/config.h>

@@ -8,7 +8,7 @@
 //   cfgChgSslTimeoutVal   [ssl] ssl-v3-timeout (1..86400 seconds)
 //   cfgSetApplDefinedCert the certificate file trusted as APPL_LDAP_CERT in that key database
 //   cfg*AuthznReplica     [manager] replica entries (cfgReplica)
-//   cfgGetValue / cfgSetValue / cfgRemoveValue   any stanza and key (runtime/cfgplugin/stanza_edits.h)
+//   cfgGetValue / cfgSetValue / cfgRemoveValue   any stanza and key (adminapi/config/stanza_edits.h)
 //
 // Files must exist; a changed file is written back atomically. Failures come back as the reply's
 // messages.

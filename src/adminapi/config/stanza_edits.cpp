@@ -1,4 +1,4 @@
-#include "runtime/zutil/stanza_edits.h"
+#include "adminapi/config/stanza_edits.h"
 
 #include "runtime/zutil/properties_exceptions.h"
 

@@ -1,7 +1,6 @@
-// The value edits of the configuration commands, shared by the local configuration plug-in and
-// the management server (which answers cfgRemoveValue for its own file). Each works on a file
-// held in memory and returns 0 or a status with a catalogue text; nothing is half done: a refused
-// edit leaves the file as it was.
+// The value edits of the local configuration plug-in's commands (cfgGetValue, cfgSetValue,
+// cfgRemoveValue on a server's stanza file). Each works on a file held in memory and returns 0 or
+// a status with a catalogue text; nothing is half done: a refused edit leaves the file as it was.
 #pragma once
 
 #include "runtime/svc/statuses.h"
