@@ -299,6 +299,12 @@ inline constexpr const char* kStanza = "stanza";
 inline constexpr const char* kKey = "key";
 inline constexpr const char* kAppend = "append";
 inline constexpr const char* kObfuscate = "obfuscate";
+// The registry flags of the configuration reply (adminShowConf): "TRUE" exactly marks the
+// registry the server runs.
+inline constexpr const char* kRegistryLdap = "LDAP";
+inline constexpr const char* kRegistryActiveDirectory = "active_directory";
+inline constexpr const char* kRegistryActiveDirectoryMultidomain = "active_directory_multidomain";
+inline constexpr const char* kRegistryKeystone = "Keystone";
 }  // namespace oxattr
 
 // Fixed texts of the single sign-on commands.

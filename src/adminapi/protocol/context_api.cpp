@@ -10,6 +10,7 @@
 #include "runtime/svc/catalog.h"
 #include "runtime/svc/paths.h"
 #include "runtime/svc/statuses.h"
+#include "wire/catalog_names.h"
 
 #include <oxadmin/oxadmin.h>
 
@@ -241,7 +242,10 @@ OXADMIN_API oxadmin_boolean oxadmin_context_getuserreg(oxadmin_context ctx, unsi
     if (reply.isOk()) {
         // The first flag that is exactly "TRUE" names the registry.
         static constexpr struct { const char* flag; unsigned int kind; } kFlags[] = {
-            {"LDAP", 1}, {"active_directory", 2}, {"active_directory_multidomain", 4}, {"Keystone", 3}};
+            {oxattr::kRegistryLdap, 1},
+            {oxattr::kRegistryActiveDirectory, 2},
+            {oxattr::kRegistryActiveDirectoryMultidomain, 4},
+            {oxattr::kRegistryKeystone, 3}};
         for (const auto& f : kFlags)
             if (conf.getStringValue(f.flag, 0, nullptr).str() == "TRUE") {
                 *registry = f.kind;

@@ -3,6 +3,7 @@
 #include "oxmgrd/store/store.h"
 #include "runtime/names/rvobject.h"
 #include "runtime/svc/statuses.h"
+#include "wire/catalog_names.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 // Login ids compare without regard to ASCII case, as the store's NOCASE collation does.
 bool namesSelf(const Principal& p, const RVObject& request) {
-    const std::string target = request.getStringValue("loginid").str();
+    const std::string target = request.getStringValue(oxattr::kLoginId).str();
     if (p.loginId.empty() || target.size() != p.loginId.size()) return false;
     for (std::size_t i = 0; i < target.size(); ++i)
         if (asciiLower(target[i]) != asciiLower(p.loginId[i])) return false;
