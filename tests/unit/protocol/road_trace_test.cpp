@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -53,11 +53,23 @@ struct Outcome {
     bool textsKept = false;  // the list's texts are held in the reply that carried them
 };
 
+// A line's stamp is "<date> <time>Z [<thread>] "; a line without one stays as it is.
+std::string_view withoutStamp(std::string_view line) {
+    const std::size_t date = line.find(' ');
+    if (date == std::string_view::npos || date == 0) return line;
+    const std::size_t time = line.find(' ', date + 1);
+    if (time == std::string_view::npos || line[time - 1] != 'Z' || line.substr(time + 1, 1) != "[") return line;
+    const std::size_t close = line.find("] ", time + 2);
+    if (close == std::string_view::npos || close == time + 2) return line;
+    for (std::size_t i = time + 2; i < close; ++i)
+        if (line[i] < '0' || line[i] > '9') return line;
+    return line.substr(close + 2);
+}
+
 std::string withoutStamps(const std::string& trace) {
-    static const std::regex stamp(R"(^\S+ \S+Z \[\d+\] )");
     std::istringstream in(trace);
     std::string line, out;
-    while (std::getline(in, line)) out += std::regex_replace(line, stamp, "") + "\n";
+    while (std::getline(in, line)) (out += withoutStamp(line)) += "\n";
     return out;
 }
 
