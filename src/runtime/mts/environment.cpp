@@ -1,5 +1,6 @@
 #include "runtime/mts/environment.h"
 
+#include "runtime/ikm/trace_sub.h"
 #include "runtime/svc/paths.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/svc/trace.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned kTraceSub = 3;  // ras: configuration files
+using oxikm::kTraceSub;  // ras: configuration files and key databases
 
 struct Range {
     std::uint64_t min, max;
