@@ -54,6 +54,7 @@ struct AuthzRule {
 // in-memory form from it). Ids are the store's.
 struct PolicyRows {
     std::int64_t generation = 0;
+    std::string domain;  // the secure domain the rows are of
     struct Object {
         std::string name;
         std::int64_t acl = 0, pop = 0, rule = 0;  // 0: none attached
@@ -83,6 +84,9 @@ struct PolicyRows {
     std::vector<Named> users;  // login ids of the users of the domain
     std::vector<Named> groups;
     std::vector<std::pair<std::int64_t, std::int64_t>> memberships;  // (principal, group), by principal
+    // The accounts of the servers configured into the domain (login ids): they may read the
+    // policy and ask for decisions on any principal's behalf.
+    std::vector<Named> servers;
 };
 
 }  // namespace oxpolicy

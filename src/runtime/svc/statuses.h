@@ -250,7 +250,19 @@
     X(kStoreBusy, 0x15E40092u, "Every connection to the policy store is in use: the command was not carried out; try again.") \
     \
     /* cfgRemoveValue on oxmgrd.conf: a key that has no default to fall back to (or another stanza's). */ \
-    X(kConfigKeyFixed, 0x15E400A0u, "This setting of the management server's configuration file cannot be removed.")
+    X(kConfigKeyFixed, 0x15E400A0u, "This setting of the management server's configuration file cannot be removed.") \
+    \
+    /* Policy replicas and decisions for applications (docs/replication.md, docs/decision-protocol.md). */ \
+    /* kDecisionUnavailable: no authorization server answered, or the replica is past its staleness bound. */ \
+    X(kDecisionUnavailable, 0x15E400B0u, "No authorization server could decide: the decision is denied.") \
+    /* kGenerationGone: the policy generation a batch's first part came from is no longer held. */ \
+    X(kGenerationGone, 0x15E400B1u, "The policy generation this batch began with is no longer held: ask again.") \
+    X(kPrincipalNotAllowed, 0x15E400B2u, "This client may not ask for decisions on behalf of that principal.") \
+    /* kClientNotConfigured: a certificate of the domain's CA whose name is no server account or user. */ \
+    X(kClientNotConfigured, 0x15E400B3u, "The client is not a server configured into the domain or one of its users.") \
+    X(kReplicaEmpty, 0x15E400B4u, "The authorization server holds no policy yet.") \
+    /* kDecisionConfigInvalid: the stanza file lacks or spoils a key the decision client needs (named in the message). */ \
+    X(kDecisionConfigInvalid, 0x15E400B5u, "The application server's configuration file does not configure a decision client.")
 
 namespace oxstatus {
 
