@@ -151,7 +151,10 @@ PolicySnapshot::PolicySnapshot(PolicyRows&& rows, std::string source)
     for (auto& [id, user] : users_) {
         std::sort(user.groups.begin(), user.groups.end());
         for (std::int64_t g : user.groups) user.groupNames.push_back(groupNames[g]);
+        byLogin_.emplace(foldedLogin(user.loginId), id);
     }
+    for (const PolicyRows::Named& s : rows.servers) serverAccounts_.push_back(s.id);
+    std::sort(serverAccounts_.begin(), serverAccounts_.end());
 
     // The tree, parents before children (name order); the names stay put once all are in.
     std::size_t bytes = 0;
@@ -228,6 +231,22 @@ std::int32_t PolicySnapshot::nearestObject(std::string_view name) const {
         if (name.size() <= 1) return -1;
         name = parentObjectName(name);
     }
+}
+
+std::string PolicySnapshot::foldedLogin(std::string_view loginId) {
+    std::string out(loginId);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::int64_t PolicySnapshot::userByLogin(std::string_view loginId) const {
+    auto it = byLogin_.find(foldedLogin(loginId));
+    return it == byLogin_.end() ? 0 : it->second;
+}
+
+bool PolicySnapshot::isServerAccount(std::int64_t principalRef) const {
+    return std::binary_search(serverAccounts_.begin(), serverAccounts_.end(), principalRef);
 }
 
 const SnapshotUser* PolicySnapshot::user(std::int64_t principalRef) const {

@@ -123,6 +123,11 @@ public:
 
     // The user by principal id; NULL when the principal is not a user of the domain.
     const SnapshotUser* user(std::int64_t principalRef) const;
+    // The principal id of the user with that login id (ASCII case ignored, as binds do); 0 when
+    // there is none.
+    std::int64_t userByLogin(std::string_view loginId) const;
+    // Whether the principal is the account of a server configured into the domain.
+    bool isServerAccount(std::int64_t principalRef) const;
 
     // The actions a permission string names; false with the reason in *why when it is not a
     // permission string or names an action that does not exist.
@@ -160,6 +165,9 @@ private:
     std::vector<SnapshotPop> pops_;
     std::vector<SnapshotRule> rules_;
     std::unordered_map<std::int64_t, SnapshotUser> users_;
+    static std::string foldedLogin(std::string_view loginId);
+    std::unordered_map<std::string, std::int64_t> byLogin_;  // folded login id -> principal
+    std::vector<std::int64_t> serverAccounts_;                // ascending
     // Action groups by lower-case name, each with its actions by letter.
     struct ActionGroup {
         std::string name;

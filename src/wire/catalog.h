@@ -303,6 +303,11 @@ inline constexpr Command kCommands[] = {
      false, kAdmin, "lists the tasks a server accepts"},
     {oxcmd::kServerReplicate, "serverReplicate", F::Servers, request::kByServerId, R::None, nullptr, false, kAdmin,
      "asks the management server to replicate to a server"},
+    // Read by the replicas of the policy: authorization servers and applications deciding locally.
+    {oxcmd::kPolicySnapshot, "policySnapshot", F::Servers, {}, R::WholePayload, nullptr, false, A::PolicyReaders,
+     "reads the whole policy decisions read, at the current generation"},
+    {oxcmd::kPolicyChanges, "policyChanges", F::Servers, request::kPolicyChanges, R::WholePayload, nullptr, false,
+     A::PolicyReaders, "reads the policy changes since a generation, waiting a while for one"},
 
     // Configuring application servers into the domain: the management server registers the
     // server and its account and signs its certificate request with the domain CA.

@@ -160,6 +160,9 @@ inline constexpr std::uint32_t kServerList = 13203;
 inline constexpr std::uint32_t kServerPerformTask = 13204;
 inline constexpr std::uint32_t kServerGetTaskList = 13205;
 inline constexpr std::uint32_t kServerReplicate = 13206;
+// Replicas of the policy (docs/replication.md): a whole generation, and the changes since one.
+inline constexpr std::uint32_t kPolicySnapshot = 13220;
+inline constexpr std::uint32_t kPolicyChanges = 13221;
 
 inline constexpr std::uint32_t kCfgConfigureServer = 13800;
 inline constexpr std::uint32_t kCfgUnconfigureServer = 13801;
@@ -268,6 +271,13 @@ inline constexpr const char* kLocale = "locale";
 inline constexpr const char* kInData = "indata";
 inline constexpr const char* kOutData = "outdata";
 inline constexpr const char* kResults = "results";
+
+// Policy replication: the replica's generation (decimal text: generations outgrow 32 bits) and
+// how long the server may wait for a newer one (seconds); the reply's encoded rows or changes.
+inline constexpr const char* kGeneration = "generation";
+inline constexpr const char* kWait = "wait";
+inline constexpr const char* kPolicyFormat = "policy_format";  // "snapshot", "changes" or "current"
+inline constexpr const char* kPolicyData = "policy_data";
 
 // Configuring an application server into the domain: the request names it and carries its
 // certificate request (Base64 DER); the reply carries what the server's key database and

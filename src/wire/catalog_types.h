@@ -40,7 +40,13 @@ enum class Reply : std::uint8_t {
 // Who may run a command. Administrators are the members of the domain's administrators group;
 // "self" is the principal named by the request's loginid; management administrators are the
 // administrators of the management domain, logged in there.
-enum class Access : std::uint8_t { AnyPrincipal, Administrators, AdministratorsOrSelf, ManagementAdministrators };
+enum class Access : std::uint8_t {
+    AnyPrincipal,
+    Administrators,
+    AdministratorsOrSelf,
+    ManagementAdministrators,
+    PolicyReaders  // administrators, and the accounts of servers configured into the domain
+};
 
 struct Command {
     std::uint32_t code;
@@ -173,6 +179,7 @@ inline constexpr Attribute kResourceGroupMember[] = {{oxattr::kResourceGroupId, 
                                                      {oxattr::kResourceId, K::String}};
 
 inline constexpr Attribute kByServerId[] = {{oxattr::kServerId, K::String}};
+inline constexpr Attribute kPolicyChanges[] = {{oxattr::kGeneration, K::String}, {oxattr::kWait, K::Integer}};
 inline constexpr Attribute kServerRestore[] = {{oxattr::kServerId, K::String},
                                                {oxattr::kDescription, K::String},
                                                {oxattr::kUserId, K::String},

@@ -104,32 +104,6 @@ void access(CommandContext& ctx, const RVObject& request, NamesResponse& reply) 
     reply.payload().impl().main.append(std::move(results));
 }
 
-// What an explanation depends on, so that the decisions of a batch that read alike share one
-// encoded explanation (a batch holds a few dozen kinds of decision at most).
-struct ExplanationKey {
-    bool permitted, warning;
-    DeniedBy deniedBy;
-    std::int32_t acl, pop, rule, traverseAcl;
-    std::uint32_t requiredLevel;
-    std::string missing;
-
-    bool operator==(const ExplanationKey&) const = default;
-    explicit ExplanationKey(const Decision& d)
-        : permitted(d.permitted), warning(d.warning), deniedBy(d.deniedBy), acl(d.acl), pop(d.pop), rule(d.rule),
-          traverseAcl(d.traverseAcl), requiredLevel(d.requiredLevel), missing(d.missing) {}
-};
-
-struct ExplanationKeyHash {
-    std::size_t operator()(const ExplanationKey& k) const {
-        std::size_t h = std::hash<std::string>{}(k.missing);
-        for (std::int64_t v : {std::int64_t{k.permitted}, std::int64_t{k.warning}, std::int64_t(k.deniedBy),
-                               std::int64_t{k.acl}, std::int64_t{k.pop}, std::int64_t{k.rule},
-                               std::int64_t{k.traverseAcl}, std::int64_t{k.requiredLevel}})
-            h = h * 1000003u ^ std::hash<std::int64_t>{}(v);
-        return h;
-    }
-};
-
 // The same command on its encoded bytes: the requests are read in place and the results written
 // straight into the reply. Anything but the plain batch shape, and every refusal, is left to the
 // record form above.

@@ -33,7 +33,7 @@ const Dispatcher& Dispatcher::standard() {
                                   aclCommands(),           actionCommands(), popCommands(),   ruleCommands(),
                                   objectCommands(),        accessCommands(),
                                   ssoCommands(),           serverCommands(),  domainCommands(),
-                                  serverConfigCommands()};
+                                  serverConfigCommands(),  replicationCommands()};
     return table;
 }
 
@@ -83,7 +83,11 @@ std::uint32_t Dispatcher::run(const CommandSpec& spec, bool write, Store& store,
             refusal.addMsg(status);
             return status;
         }
-        spec.prepare(request, server, prepared);
+        try {
+            spec.prepare(store, request, server, prepared);
+        } catch (const StoreError& e) {
+            return storeFailed(e.status(), e.what());
+        }
     }
     // A served write shares its transaction, and its sync, with the writes that come with it.
     if (write && server.commits) {

@@ -29,9 +29,9 @@ using CommandHandler = void (*)(CommandContext& ctx, const RVObject& request, Na
 using EncodedHandler = bool (*)(CommandContext& ctx, const std::vector<std::uint8_t>& request,
                                 std::vector<std::uint8_t>& reply, std::uint32_t& status);
 
-// Runs before the transaction, once the access rule has admitted the principal; reads nothing
-// but the request and the server's settings.
-using PrepareHandler = void (*)(const RVObject& request, const ServerIdentity& server, Prepared& out);
+// Runs before the transaction, once the access rule has admitted the principal: slow work that
+// must hold no lock, or a wait. store is in no transaction; a step that reads it opens its own.
+using PrepareHandler = void (*)(Store& store, const RVObject& request, const ServerIdentity& server, Prepared& out);
 
 // For a command that may write: whether this request of it does. One that only reads runs in a
 // read transaction, outside the shared commits, and leaves no audit record.
@@ -60,6 +60,7 @@ constexpr Access accessOf(oxcat::Access access) {
         case oxcat::Access::Administrators: return Access::Administrators;
         case oxcat::Access::AdministratorsOrSelf: return Access::AdministratorsOrSelf;
         case oxcat::Access::ManagementAdministrators: return Access::ManagementAdministrators;
+        case oxcat::Access::PolicyReaders: return Access::PolicyReaders;
     }
     return Access::Administrators;
 }
@@ -135,5 +136,6 @@ std::span<const CommandSpec> ssoCommands();
 std::span<const CommandSpec> serverCommands();
 std::span<const CommandSpec> domainCommands();
 std::span<const CommandSpec> serverConfigCommands();
+std::span<const CommandSpec> replicationCommands();
 
 }  // namespace oxmgrd

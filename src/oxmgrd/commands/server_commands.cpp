@@ -6,6 +6,7 @@
 #include "oxmgrd/commands/command_request.h"
 #include "oxmgrd/commands/dispatcher.h"
 #include "oxmgrd/commands/server_tasks.h"
+#include "oxmgrd/domain/policy_cache.h"
 #include "oxmgrd/domain/server_log.h"
 #include "oxmgrd/domain/server_registry.h"
 #include "oxmgrd/store/store.h"
@@ -104,9 +105,10 @@ void taskList(CommandContext& ctx, const RVObject& request, NamesResponse& reply
     answer(task, reply.payload());
 }
 
-// This server reads the store itself, so it is always current and there is nothing to send it.
+// This server reads the store itself, so it is always current; the replicas waiting on it for a
+// newer generation look at the store again at once (one kept waiting by a database it polls).
 void replicate(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    reachesSelf(ctx, request, reply);
+    if (reachesSelf(ctx, request, reply) && ctx.server.policy) ctx.server.policy->wake();
 }
 
 constexpr CommandSpec kCommands[] = {

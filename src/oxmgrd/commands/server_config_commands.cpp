@@ -52,10 +52,10 @@ std::string targetName(CommandContext& ctx, const RVObject& request, NamesRespon
     return name;
 }
 
-// Signs the request's certificate request for name into out (signed_certreq, CA_cert); false
-// with the refusal in reply.
-bool signInto(CommandContext& ctx, const RVObject& request, const std::string& name, bool listens, RVObject& out,
-              NamesResponse& reply) {
+// Signs the request's certificate request for name on host into out (signed_certreq, CA_cert);
+// false with the refusal in reply.
+bool signInto(CommandContext& ctx, const RVObject& request, const std::string& name, const std::string& host,
+              bool listens, RVObject& out, NamesResponse& reply) {
     if (!ctx.server.ca) {
         reply.addMsg(oxstatus::kNoIssuingCa);
         return false;
@@ -63,7 +63,7 @@ bool signInto(CommandContext& ctx, const RVObject& request, const std::string& n
     std::vector<std::uint8_t> der;
     oxikm::CertPtr cert;
     if (oxikm::fromB64(textOf(request, oxattr::kCertRequestIn), der))
-        cert = ctx.server.ca->signServerRequest(der, name, listens);
+        cert = ctx.server.ca->signServerRequest(der, name, listens, host);
     if (!cert) {
         reply.addMsg(oxstatus::kCertRequestInvalid);
         return false;
@@ -122,7 +122,7 @@ void configure(CommandContext& ctx, const RVObject& request, NamesResponse& repl
 
     const bool listens = request.booleanValue(oxattr::kListen);
     RVObject& out = reply.payload();
-    if (!signInto(ctx, request, name, listens && port != 0, out, reply)) return;
+    if (!signInto(ctx, request, name, account.sn, listens && port != 0, out, reply)) return;
 
     std::optional<std::int64_t> id = ctx.store.addPrincipal(account);
     if (!id) return refuse(reply, oxstatus::kServerConfigured, printable(name));
@@ -165,7 +165,7 @@ void renew(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     if (name.empty()) return;
     std::optional<ServerRecord> record = findServer(ctx.store, name);
     if (!record) return refuse(reply, oxstatus::kServerUnknown, printable(name));
-    signInto(ctx, request, name, record->listen && record->port != 0, reply.payload(), reply);
+    signInto(ctx, request, name, record->host, record->listen && record->port != 0, reply.payload(), reply);
 }
 
 // cfgRemoveValue sent here edits this server's own configuration file, whatever file name the

@@ -61,7 +61,7 @@ std::optional<std::vector<std::int64_t>> findGroups(Store& store, const std::vec
 
 // The hash of a password that may be set: made before the transaction (a password hash costs
 // a tenth of a second or more by design, and would hold every other write back).
-void preparePassword(const RVObject& request, const ServerIdentity& server, Prepared& out) {
+void preparePassword(Store&, const RVObject& request, const ServerIdentity& server, Prepared& out) {
     std::string password = textOf(request, oxattr::kPwd);
     if (!password.empty() && password.size() <= kMaxPasswordBytes)
         out.passwordHash = hashPassword(password, server.passwordHash);

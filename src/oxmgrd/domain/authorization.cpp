@@ -40,6 +40,9 @@ std::uint32_t authorize(Store& store, Access access, const Principal& principal,
         return namesSelf(principal, request) || isAdministrator(store, principal) ? 0 : oxstatus::kNotAuthorized;
     case Access::ManagementAdministrators:
         return managementDomain && isAdministrator(store, principal) ? 0 : oxstatus::kNotAuthorized;
+    case Access::PolicyReaders:
+        return store.isServerAccount(principal.loginId) || isAdministrator(store, principal) ? 0
+                                                                                            : oxstatus::kNotAuthorized;
     }
     return oxstatus::kNotAuthorized;
 }

@@ -23,7 +23,9 @@ enum class Access : std::uint8_t {
     Administrators,       // members of kAdministratorsGroup
     AdministratorsOrSelf,  // administrators, or the principal named by the request's "loginid"
     // administrators in a session of the management domain (secure domains are managed there)
-    ManagementAdministrators
+    ManagementAdministrators,
+    // administrators, and the accounts of servers configured into the domain (replicas)
+    PolicyReaders
 };
 
 // 0 or kNotAuthorized. managementDomain: the command came in on a session of the management

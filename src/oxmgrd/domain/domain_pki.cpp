@@ -1,9 +1,12 @@
 #include "oxmgrd/domain/domain_pki.h"
 
 #include "runtime/ikm/cert_request.h"
+#include "runtime/net/address.h"
 #include "runtime/svc/statuses.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_file_properties.h"
+
+#include <cctype>
 
 namespace oxmgrd {
 
@@ -65,12 +68,29 @@ std::uint32_t DomainCa::writeClientKeys(const DataDir& dir, const std::string& l
     return writeIssued(db_, dir.clientKdb(loginId), kClientLabel, req);
 }
 
+namespace {
+
+bool isDnsName(const std::string& host) {
+    if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
+    for (char c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    return true;
+}
+
+}  // namespace
+
 oxikm::CertPtr DomainCa::signServerRequest(const std::vector<std::uint8_t>& requestDer, const std::string& commonName,
-                                           bool listens) const {
+                                           bool listens, const std::string& host) const {
     oxikm::CertRequest req;
     req.commonName = commonName;
     req.clientAuth = true;
     req.serverAuth = listens;
+    // Its clients check the name they connect to against the certificate. A host name that is
+    // no DNS name is left out (the server then answers only clients that connect by address).
+    if (listens && OXAddress(host.c_str()).valid())
+        req.ipAddresses.push_back(host);
+    else if (listens && isDnsName(host))
+        req.dnsNames.push_back(host);
     req.days = kLeafDays;
     return oxikm::issueForRequest(db_.personalKey(), db_.personalCert(), requestDer, req);
 }

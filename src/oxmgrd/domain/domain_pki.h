@@ -34,10 +34,10 @@ public:
 
     // A certificate for the key of a configured application server's request (DER PKCS#10 whose
     // signature checks): CN=commonName (the request's own name is ignored), for client
-    // authentication and, for a server that listens, server authentication too; valid for
-    // kLeafDays and never beyond the CA. NULL for a request that does not check.
+    // authentication and, for a server that listens, server authentication too under its host's
+    // name (a DNS name, or an address when host is one); valid for kLeafDays and never beyond the CA. NULL for a request that does not check.
     oxikm::CertPtr signServerRequest(const std::vector<std::uint8_t>& requestDer, const std::string& commonName,
-                                     bool listens) const;
+                                     bool listens, const std::string& host = {}) const;
     X509* certificate() const { return db_.personalCert(); }
 
 private:

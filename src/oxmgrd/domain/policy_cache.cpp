@@ -1,11 +1,20 @@
 #include "oxmgrd/domain/policy_cache.h"
 
+#include "runtime/svc/core_gate.h"
 #include "runtime/svc/statuses.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace oxmgrd {
+
+namespace {
+
+// How often a waiting replica's generation is looked at: writes by other servers over the same
+// database are seen no later than this.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+}  // namespace
 
 std::shared_ptr<const PolicySnapshot> PolicyCache::current(Store& store) {
     const std::int64_t generation = store.policyGeneration();
@@ -32,6 +41,77 @@ std::shared_ptr<const PolicySnapshot> PolicyCache::current(Store& store) {
     if (!current_ || current_->source() != source || current_->generation() < snapshot->generation())
         current_ = snapshot;
     return snapshot;
+}
+
+std::shared_ptr<const PolicyRows> PolicyCache::rowsForReplicas(Store& store, const std::string& domain) {
+    const std::int64_t generation = store.policyGeneration();
+    if (auto kept = sentRows(store, generation)) return kept;
+    std::shared_ptr<const PolicyRows> rows;
+    try {
+        PolicyRows loaded = store.loadPolicy();
+        loaded.domain = domain;
+        rows = std::make_shared<const PolicyRows>(std::move(loaded));
+    } catch (const std::length_error& e) {
+        throw StoreError(oxstatus::kStoreFailure, e.what());
+    }
+    std::lock_guard lock(mu_);
+    if (sentSource_ != store.source()) {
+        sent_.clear();
+        sentSource_ = store.source();
+    }
+    for (const auto& kept : sent_)
+        if (kept->generation == rows->generation) return kept;
+    sent_.push_front(rows);
+    if (sent_.size() > kKeptGenerations) sent_.pop_back();
+    return rows;
+}
+
+std::shared_ptr<const PolicyRows> PolicyCache::sentRows(Store& store, std::int64_t generation) {
+    std::lock_guard lock(mu_);
+    if (sentSource_ != store.source()) return nullptr;
+    for (const auto& kept : sent_)
+        if (kept->generation == generation) return kept;
+    return nullptr;
+}
+
+std::int64_t PolicyCache::waitPast(Store& store, std::int64_t since, std::chrono::steady_clock::time_point deadline) {
+    auto generation = [&] {
+        Transaction tx(store, false);
+        return store.policyGeneration();
+    };
+    std::unique_lock lock(mu_);
+    if (waiting_ >= kMaxWaiting) {
+        lock.unlock();
+        return generation();
+    }
+    ++waiting_;
+    const std::uint64_t wakes = wakes_;
+    struct Leave {
+        PolicyCache& c;
+        ~Leave() {
+            std::lock_guard l(c.mu_);
+            --c.waiting_;
+        }
+    } leave{*this};
+    lock.unlock();
+    oxsvc::Waiting notComputing;
+    for (;;) {
+        const std::int64_t seen = generation();
+        if (seen != since || std::chrono::steady_clock::now() >= deadline) return seen;
+        lock.lock();
+        woken_.wait_for(lock, kPollInterval, [&] { return wakes_ != wakes; });
+        const bool woken = wakes_ != wakes;
+        lock.unlock();
+        if (woken) return generation();
+    }
+}
+
+void PolicyCache::wake() {
+    {
+        std::lock_guard lock(mu_);
+        ++wakes_;
+    }
+    woken_.notify_all();
 }
 
 }  // namespace oxmgrd

@@ -247,7 +247,7 @@ PolicyRows loadPolicy(Db& db, FindPop findPop) {
     {
         auto q = db.prepare(
             "SELECT m.principal_ref, m.group_ref FROM memberships m JOIN groups g ON g.id = m.group_ref"
-            " WHERE g.is_group = 1 ORDER BY m.principal_ref");
+            " WHERE g.is_group = 1 ORDER BY m.principal_ref, m.group_ref");
         while (q.step()) rows.memberships.emplace_back(q.integer(0), q.integer(1));
     }
     return rows;

@@ -355,6 +355,17 @@ CREATE INDEX audit_records_by_user ON audit_records(user, at);
 CREATE INDEX audit_records_by_object ON audit_records(object, at);
 )sql";
 
+// Version 8: registering and forgetting configured servers counts as a policy change: their
+// accounts may read the policy and ask for decisions for any principal (replicas hold the list).
+constexpr const char* kServerGenerationSchema = R"sql(
+CREATE TRIGGER policy_generation_servers_insert AFTER INSERT ON servers BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_servers_delete AFTER DELETE ON servers BEGIN UPDATE policy_generation SET value = value + 1; END;
+CREATE TRIGGER policy_generation_servers_update AFTER UPDATE OF name, principal ON servers BEGIN UPDATE policy_generation SET value = value + 1; END;
+)sql";
+constexpr const char* kServerGenerationSchemaPg = R"sql(
+CREATE TRIGGER policy_generation_servers AFTER INSERT OR DELETE OR UPDATE OF name, principal ON servers FOR EACH ROW EXECUTE FUNCTION ox_policy_changed();
+)sql";
+
 // PostgreSQL's first migration: the store of version 7, in one step. Tables and
 // columns carry the same names and meanings (docs/oxmgrd.md, "The store"), so that a domain
 // copies between the two table by table; integers are BIGINT, as SQLite's are 64 bits. Ids are
@@ -685,6 +696,7 @@ constexpr SchemaVersion kHistory[] = {
     {5, "single sign-on resources, groups, credentials; registered servers", kSsoServerSchema, kInPostgresqlStart},
     {6, "secure domains", kDomainSchema, kInPostgresqlStart},
     {7, "audit trail", kAuditSchema, kInPostgresqlStart},
+    {8, "configured servers in the policy generation", kServerGenerationSchema, kServerGenerationSchemaPg},
 };
 
 // Where a backend's migrations begin: a first migration that makes the whole store of a version

@@ -53,6 +53,28 @@ std::optional<ServerRecord> findServer(typename D::Db& db, const std::string& na
                         u32(q, 4), u32(q, 5), u32(q, 6), q.integer(7) != 0};
 }
 
+// Accounts that configuration made for servers: registered under the account's own login id
+// (an administrator's restore may name another principal, which gains nothing by it).
+template <class D>
+bool isServerAccount(typename D::Db& db, const std::string& loginId) {
+    static constexpr auto kSql = "SELECT 1 FROM servers WHERE " + nameIs<D>("principal", "$1") + " AND " +
+                                 nameIs<D>("principal", "name") + " LIMIT 1";
+    auto q = db.prepare(kSql.c_str());
+    q.bind(1, loginId);
+    return !loginId.empty() && q.step();
+}
+
+template <class D>
+std::vector<PolicyRows::Named> serverAccounts(typename D::Db& db) {
+    static constexpr auto kSql = "SELECT p.id, p.login_id FROM servers s JOIN principals p ON " +
+                                 nameIs<D>("p.login_id", "s.principal") + " WHERE p.is_user = 1 AND " +
+                                 nameIs<D>("s.principal", "s.name") + " ORDER BY p.id";
+    auto q = db.prepare(kSql.c_str());
+    std::vector<PolicyRows::Named> out;
+    while (q.step()) out.push_back({q.integer(0), q.text(1)});
+    return out;
+}
+
 template <class D>
 bool deleteServer(typename D::Db& db, const std::string& name) {
     static constexpr auto kSql = "DELETE FROM servers WHERE " + nameIs<D>("name", "$1");

@@ -240,7 +240,9 @@ public:
     std::size_t deleteObjectTree(const std::string& name) override { return sql::deleteObjectTree(db_, name); }
     std::int64_t policyGeneration() override { return sql::policyGeneration(db_); }
     PolicyRows loadPolicy() override {
-        return sql::loadPolicy(db_, [this](const std::string& name) { return this->findPop(name); });
+        PolicyRows rows = sql::loadPolicy(db_, [this](const std::string& name) { return this->findPop(name); });
+        rows.servers = sql::serverAccounts<D>(db_);
+        return rows;
     }
 
     // --- secure domains ---
@@ -267,6 +269,7 @@ public:
     }
     std::optional<ServerRecord> findServer(const std::string& name) override { return sql::findServer<D>(db_, name); }
     bool deleteServer(const std::string& name) override { return sql::deleteServer<D>(db_, name); }
+    bool isServerAccount(const std::string& loginId) override { return sql::isServerAccount<D>(db_, loginId); }
     std::vector<std::string> listServers() override { return sql::listServers<D>(db_); }
 
     SsoStore& sso() override { return sso_; }

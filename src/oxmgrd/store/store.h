@@ -186,7 +186,8 @@ public:
 
     // Raised (by the store itself) by every write that can change an access decision.
     virtual std::int64_t policyGeneration() = 0;
-    // The whole policy, read in the caller's transaction.
+    // The whole policy, read in the caller's transaction (its domain left empty: the store does
+    // not know its own name).
     virtual PolicyRows loadPolicy() = 0;
 
     // A user's own policy values (by policy name, policy_commands.cpp).
@@ -213,6 +214,8 @@ public:
     virtual void putServer(const ServerRecord& record, std::int64_t registeredAt, bool keepAdministered) = 0;
     virtual std::optional<ServerRecord> findServer(const std::string& name) = 0;
     virtual bool deleteServer(const std::string& name) = 0;  // false when there was none
+    // Whether loginId is the account of a server configured into the domain (server_sql.h).
+    virtual bool isServerAccount(const std::string& loginId) = 0;
     virtual std::vector<std::string> listServers() = 0;      // in name order
 
     // The single sign-on records, in this connection's transactions.

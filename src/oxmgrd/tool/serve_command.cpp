@@ -17,6 +17,7 @@
 #include "oxmgrd/tool/cli.h"
 #include "runtime/ikm/keydb.h"
 #include "runtime/mts/server.h"
+#include "runtime/mts/stop_on_signal.h"
 #include "runtime/svc/statuses.h"
 
 #include <fcntl.h>
@@ -35,36 +36,6 @@
 namespace oxmgrd {
 
 namespace {
-
-std::atomic<MTSServer*> g_running{nullptr};
-
-extern "C" void onStopSignal(int) {
-    if (MTSServer* server = g_running.load()) server->stop();  // async-signal-safe
-}
-
-// Makes SIGTERM and SIGINT stop server for as long as it lives.
-class StopOnSignal {
-public:
-    explicit StopOnSignal(MTSServer& server) {
-        g_running.store(&server);
-        struct sigaction sa {};
-        sa.sa_handler = onStopSignal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-        ::sigaction(SIGINT, &sa, &oldInt_);
-    }
-    ~StopOnSignal() {
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        g_running.store(nullptr);
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-
-private:
-    struct sigaction oldTerm_ {};
-    struct sigaction oldInt_ {};
-};
 
 // Replaces path with text through a temporary file, so that a reader never sees half of it.
 bool writeSmallFile(const std::string& path, const std::string& text) {

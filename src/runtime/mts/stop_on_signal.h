@@ -1,0 +1,18 @@
+// SIGTERM and SIGINT stop a running server, for as long as this object lives (one at a time).
+#pragma once
+
+#include "runtime/mts/server.h"
+
+#include <signal.h>
+
+class StopOnSignal {
+public:
+    explicit StopOnSignal(MTSServer& server);
+    ~StopOnSignal();
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+private:
+    struct sigaction oldTerm_ {};
+    struct sigaction oldInt_ {};
+};
