@@ -9,29 +9,38 @@
 #include "runtime/mts/server.h"
 #include "runtime/mts/stop_on_signal.h"
 #include "runtime/svc/catalog.h"
+#include "runtime/svc/statuses.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: oxacld serve --config FILE\n"
+    "usage: oxacld serve --config FILE [--port PORT]\n"
     "       oxacld --version\n"
-    "FILE is the configuration file `oxadmin config configure` wrote for this server (oxacld.conf).\n";
+    "FILE is the configuration file `oxadmin config configure` wrote for this server (oxacld.conf).\n"
+    "--port overrides its [ssl] ssl-listening-port (0: a free port, reported on standard output).\n";
 
 int fail(std::uint32_t status, const std::string& why) {
     std::fprintf(stderr, "oxacld: %s (0x%08X: %s)\n", why.c_str(), status, ox_i18n_msg_utf8(status).c_str());
     return 1;
 }
 
-int serve(const std::string& file) {
+int serve(const std::string& file, const char* port) {
     oxacld::Config config;
     std::string why;
     if (std::uint32_t status = oxacld::readConfig(file, config, why)) return fail(status, why);
+    if (port) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(port, &end, 10);
+        if (*port == '\0' || *end != '\0' || value > 65535) return fail(oxstatus::kInvalidArgument, "--port: not a port");
+        config.port = static_cast<std::uint16_t>(value);
+    }
 
     oxreplica::PolicyReplica replica(config.upstream.domain);
     oxreplica::Follower::Settings settings;
@@ -52,9 +61,10 @@ int serve(const std::string& file) {
     if (std::uint32_t status = server.start())
         return fail(status, "cannot listen on " + config.listenAddress + ":" + std::to_string(config.port));
     follower.start();
-    std::fprintf(stderr, "oxacld: domain %s, listening on %s:%u, following %s:%u as %s\n", domain.c_str(),
-                 config.listenAddress.c_str(), static_cast<unsigned>(server.port()), config.upstream.host.c_str(),
+    std::fprintf(stderr, "oxacld: domain %s, following %s:%u as %s\n", domain.c_str(), config.upstream.host.c_str(),
                  static_cast<unsigned>(config.upstream.port), config.upstream.userId.c_str());
+    std::printf("oxacld: listening on %s:%u\n", config.listenAddress.c_str(), static_cast<unsigned>(server.port()));
+    std::fflush(stdout);
     {
         StopOnSignal stopper(server);
         server.run();
@@ -77,7 +87,9 @@ int main(int argc, char** argv) {
         std::printf("oxacld %s\n", OXACLD_VERSION);
         return 0;
     }
-    if (argc == 4 && std::strcmp(argv[1], "serve") == 0 && std::strcmp(argv[2], "--config") == 0) return serve(argv[3]);
+    if ((argc == 4 || (argc == 6 && std::strcmp(argv[4], "--port") == 0)) && std::strcmp(argv[1], "serve") == 0 &&
+        std::strcmp(argv[2], "--config") == 0)
+        return serve(argv[3], argc == 6 ? argv[5] : nullptr);
     std::fputs(kUsage, stderr);
     return 2;
 }

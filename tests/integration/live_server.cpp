@@ -148,7 +148,7 @@ LiveServer::LiveServer(SameStoreAs sibling) {
 }
 
 LiveServer::~LiveServer() {
-    if (pid_ > 0) stop();
+    stop();
     std::error_code ec;
     if (!tempDir_.empty()) std::filesystem::remove_all(tempDir_, ec);
     if (!database_.empty() && storeHooks()) storeHooks()->dropDatabase(database_);
@@ -184,11 +184,14 @@ bool LiveServer::init() {
     return r.exitStatus == 0;
 }
 
-bool LiveServer::start() {
-    const std::string outFile = tempDir_ + "/serve.out", errFile = tempDir_ + "/serve.err";
-    std::vector<std::string> all{OXMGRD_BINARY, "serve", "--data", dataDir_, "--port", "0"};
+std::optional<std::string> ServiceProcess::start(const std::string& program, const std::vector<std::string>& args,
+                                                 const std::string& outFile, const std::string& errFile,
+                                                 const std::string& marker) {
+    error_.clear();
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv = argvOf(all);
-    // A restart must not read the previous run's "listening" line.
+    // A restart must not read the previous run's line.
     ::unlink(outFile.c_str());
     const pid_t parent = ::getpid();
     pid_ = ::fork();
@@ -201,42 +204,36 @@ bool LiveServer::start() {
         int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-        ::execv(OXMGRD_BINARY, argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     if (pid_ < 0) {
         pid_ = -1;
-        error_ = "cannot start " OXMGRD_BINARY;
-        return false;
+        error_ = "cannot start " + program;
+        return std::nullopt;
     }
     // Sanitizer builds start slowly: the bound is generous, but it is a bound.
     const auto deadline = Clock::now() + 60s;
-    const std::string marker = "oxmgrd: listening on ";
     while (Clock::now() < deadline) {
-        std::string out = readFile(outFile);
+        std::string out = test_support::fileText(outFile);
         std::size_t at = out.find(marker);
         std::size_t eol = at == std::string::npos ? at : out.find('\n', at);
-        if (eol != std::string::npos) {
-            std::string address = out.substr(at + marker.size(), eol - at - marker.size());
-            port_ = static_cast<std::uint16_t>(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
-            if (port_ != 0) return true;
-            break;
-        }
+        if (eol != std::string::npos) return out.substr(at + marker.size(), eol - at - marker.size());
         bool exited = false;
         int status = waitUntil(pid_, Clock::now(), exited);
         if (exited) {
             pid_ = -1;
-            error_ = "oxmgrd serve exited (" + std::to_string(status) + "): " + readFile(errFile);
-            return false;
+            error_ = program + " exited (" + std::to_string(status) + "): " + test_support::fileText(errFile);
+            return std::nullopt;
         }
         std::this_thread::sleep_for(20ms);
     }
-    if (error_.empty()) error_ = "oxmgrd serve did not report its port: " + readFile(errFile);
+    error_ = program + " did not say \"" + marker + "\": " + test_support::fileText(errFile);
     stop();
-    return false;
+    return std::nullopt;
 }
 
-int LiveServer::stop(std::chrono::seconds limit) {
+int ServiceProcess::stop(std::chrono::seconds limit) {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
     bool exited = false;
@@ -249,14 +246,33 @@ int LiveServer::stop(std::chrono::seconds limit) {
     return status;
 }
 
-void LiveServer::crash() {
+void ServiceProcess::crash() {
     if (pid_ <= 0) return;
     killAndReap(pid_);
     pid_ = -1;
 }
 
+bool LiveServer::start() {
+    std::optional<std::string> address =
+        process_.start(OXMGRD_BINARY, {"serve", "--data", dataDir_, "--port", "0"}, tempDir_ + "/serve.out",
+                       tempDir_ + "/serve.err", "oxmgrd: listening on ");
+    if (!address) {
+        error_ = process_.error();
+        return false;
+    }
+    port_ = static_cast<std::uint16_t>(std::atoi(address->substr(address->rfind(':') + 1).c_str()));
+    if (port_ != 0) return true;
+    error_ = "oxmgrd serve did not report its port";
+    stop();
+    return false;
+}
+
+int LiveServer::stop(std::chrono::seconds limit) { return process_.stop(limit); }
+
+void LiveServer::crash() { process_.crash(); }
+
 bool LiveServer::restart() {
-    if (pid_ > 0) return false;
+    if (process_.running()) return false;
     error_.clear();
     return start();
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,33 @@ ToolRun runOxmgrd(const std::vector<std::string>& args, std::chrono::seconds lim
 // The same for any program.
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& args,
                    std::chrono::seconds limit = std::chrono::seconds(60));
+
+// A server program started for a test as a child process, its standard output and error in
+// files. It goes with the test program even when that one crashes.
+class ServiceProcess {
+public:
+    ServiceProcess() = default;
+    ~ServiceProcess() { stop(); }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    // Starts program with args and waits until its standard output has a line beginning with
+    // marker: the rest of that line, or nullopt with error() (the process is then stopped).
+    std::optional<std::string> start(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& outFile, const std::string& errFile,
+                                     const std::string& marker);
+    // Sends SIGTERM and waits up to limit; the exit status, or -1 when it had to be killed.
+    int stop(std::chrono::seconds limit = std::chrono::seconds(15));
+    // Ends it with SIGKILL, as a crash would.
+    void crash();
+    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string error_;
+};
 
 // Whether the servers of this run keep their store in PostgreSQL (OXADMIN_TEST_STORE).
 bool onPostgres();
@@ -82,8 +110,8 @@ public:
 
     // Sends SIGTERM and waits up to limit; the exit status, or -1 when it had to be killed.
     int stop(std::chrono::seconds limit = std::chrono::seconds(15));
-    bool running() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    bool running() const { return process_.running(); }
+    pid_t pid() const { return process_.pid(); }
     // Ends the server with SIGKILL, as a crash would (no clean-up of its files).
     void crash();
     // Starts the stopped (or crashed) server again on the same data directory; false with error().
@@ -118,7 +146,7 @@ private:
     std::string admin_ = "sec_master";
     std::string adminPassword_ = "Adm1n-pass-phrase";
     std::uint16_t port_ = 0;
-    pid_t pid_ = -1;
+    ServiceProcess process_;
     int files_ = 0;
     std::string error_;
 };
