@@ -16,9 +16,10 @@ libdir=$(dirname "$(find "$prefix" -name 'liboxadmin.so.1' | head -1)")
 [ -L "$libdir/liboxadmin.so.1" ] || fail "liboxadmin.so.1 is not the soname link"
 [ -L "$libdir/liboxadmin.so" ] || fail "no development link liboxadmin.so"
 grep -q 'SONAME.*liboxadmin.so.1' <<<"$(readelf -d "$libdir/liboxadmin.so.1")" || fail "wrong soname"
-for f in include/oxadmin/oxadmin.h include/oxadmin/azn.h include/oxadmin/export.h \
-         bin/oxadmin sbin/oxmgrd share/man/man1/oxadmin.1 share/man/man3/oxadmin.3 share/man/man8/oxmgrd.8 \
-         share/doc/oxadmin/oxmgrd.md share/doc/oxadmin/server-guide.md lib/systemd/system/oxmgrd.service; do
+for f in include/oxadmin/oxadmin.h include/oxadmin/azn.h include/oxadmin/export.h include/oxadmin/decision.h \
+         bin/oxadmin sbin/oxmgrd sbin/oxacld share/man/man1/oxadmin.1 share/man/man3/oxadmin.3 \
+         share/man/man8/oxmgrd.8 share/man/man8/oxacld.8 share/doc/oxadmin/oxmgrd.md \
+         share/doc/oxadmin/server-guide.md lib/systemd/system/oxmgrd.service lib/systemd/system/oxacld.service; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
 [ -e "$libdir/pkgconfig/oxadmin.pc" ] || fail "no oxadmin.pc"
@@ -27,14 +28,17 @@ done
 # Both tools answer --version without any environment (the tool finds the library by its rpath).
 grep -qx 'oxadmin [0-9]*\.[0-9]*\.[0-9]*' <<<"$("$prefix/bin/oxadmin" --version)" || fail "oxadmin --version"
 grep -qx 'oxmgrd [0-9]*\.[0-9]*\.[0-9]*' <<<"$("$prefix/sbin/oxmgrd" --version)" || fail "oxmgrd --version"
+grep -qx 'oxacld [0-9]*\.[0-9]*\.[0-9]*' <<<"$("$prefix/sbin/oxacld" --version)" || fail "oxacld --version"
 
-# The unit is valid for systemd (when its analyzer is here), run from this tree's oxmgrd.
+# The units are valid for systemd (when its analyzer is here), run from this tree's programs.
 if command -v systemd-analyze >/dev/null 2>&1; then
-  unit=$work/oxmgrd.service
-  sed "s#^\(Exec[A-Za-z]*=\)[^ ]*/oxmgrd #\1$prefix/sbin/oxmgrd #" "$prefix/lib/systemd/system/oxmgrd.service" >"$unit"
-  grep -q "^ExecStart=$prefix/sbin/oxmgrd serve " "$unit" || fail "the unit does not run oxmgrd serve"
-  out=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify: $out"
-  [ -z "$out" ] || fail "systemd-analyze verify: $out"
+  for daemon in oxmgrd oxacld; do
+    unit=$work/$daemon.service
+    sed "s#^\(Exec[A-Za-z]*=\)[^ ]*/$daemon #\1$prefix/sbin/$daemon #" "$prefix/lib/systemd/system/$daemon.service" >"$unit"
+    grep -q "^ExecStart=$prefix/sbin/$daemon serve " "$unit" || fail "the unit does not run $daemon serve"
+    out=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify $daemon: $out"
+    [ -z "$out" ] || fail "systemd-analyze verify $daemon: $out"
+  done
 fi
 
 # pkg-config, from a copy of the tree elsewhere: the .pc file finds its prefix where it lies.
