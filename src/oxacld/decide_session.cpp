@@ -62,7 +62,7 @@ std::uint32_t DecideSession::bind(int authnMethod, const std::string& userid, co
     if (!domain.empty() && !sameAscii(domain, domain_)) return refused("bind", oxstatus::kDomainUnknown);
     const std::string name = commonName(peer_.certSubject);
     Client client;
-    if (std::uint32_t status = decider_.identify(name, client)) return refused("bind", status);
+    if (std::uint32_t status = decider_.identify(name, peer_.certFingerprint, client)) return refused("bind", status);
     loginId_ = name;
     return 0;
 }
@@ -70,7 +70,7 @@ std::uint32_t DecideSession::bind(int authnMethod, const std::string& userid, co
 std::uint32_t DecideSession::call(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply) {
     const std::string_view bytes(reinterpret_cast<const char*>(request.data()), request.size());
     Client client;
-    const std::uint32_t who = decider_.identify(loginId_, client);
+    const std::uint32_t who = decider_.identify(loginId_, peer_.certFingerprint, client);
     switch (oxdecide::bodyKind(bytes)) {
     case oxdecide::BodyKind::Decide: {
         oxdecide::DecideRequest question;

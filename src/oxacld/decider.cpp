@@ -31,7 +31,13 @@ std::uint64_t staleMs(const oxreplica::PolicyReplica& replica) {
 
 }  // namespace
 
-std::uint32_t Decider::identify(const std::string& loginId, Client& out) const {
+std::uint32_t Decider::identify(const std::string& loginId, const std::string& fingerprint, Client& out) const {
+    if (follower_ && !fingerprint.empty() && fingerprint == follower_->status().upstreamFingerprint) {
+        out = Client{};
+        out.loginId = loginId;
+        out.management = out.administrator = true;  // it authorized the administrator it relays for
+        return 0;
+    }
     auto snapshot = replica_.snapshot();
     if (!snapshot) return oxstatus::kReplicaEmpty;
     const std::int64_t principal = snapshot->userByLogin(loginId);
@@ -76,7 +82,8 @@ oxdecide::DecideReply Decider::decide(const oxdecide::DecideRequest& request, co
         subject.authLevel = request.principal.authLevel ? request.principal.authLevel : oxpolicy::kPasswordAuthLevel;
     }
     // A user's own session asks for itself only; a configured server for anyone of the domain.
-    const bool self = request.principal.kind == oxdecide::PrincipalKind::User && subject.principalRef == client.principal;
+    const bool self = request.principal.kind == oxdecide::PrincipalKind::User && client.principal != 0 &&
+                      subject.principalRef == client.principal;
     if (!client.server && !self) {
         reply.status = oxstatus::kPrincipalNotAllowed;
         return reply;

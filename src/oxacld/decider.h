@@ -21,6 +21,7 @@ struct Client {
     std::int64_t principal = 0;
     bool server = false;         // a configured server: may ask for any principal
     bool administrator = false;  // may run tasks
+    bool management = false;     // the management server this one follows, relaying tasks
 };
 
 class Decider {
@@ -28,9 +29,10 @@ public:
     Decider(oxreplica::PolicyReplica& replica, oxreplica::Follower* follower)
         : replica_(replica), follower_(follower) {}
 
-    // The client of that certificate name in the current policy: 0, kReplicaEmpty, or
-    // kClientNotConfigured.
-    std::uint32_t identify(const std::string& loginId, Client& out) const;
+    // The client of a certificate: the management server this one follows (known by its
+    // certificate's fingerprint), or the account of its name in the current policy. 0,
+    // kReplicaEmpty, or kClientNotConfigured.
+    std::uint32_t identify(const std::string& loginId, const std::string& fingerprint, Client& out) const;
 
     oxdecide::DecideReply decide(const oxdecide::DecideRequest& request, const Client& client);
     oxdecide::TaskReply task(const std::string& text, const Client& client);

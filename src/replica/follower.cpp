@@ -115,6 +115,7 @@ void Follower::run() {
             std::lock_guard lock(mu_);
             status_.lastStatus = 0;
             status_.lastFailure.clear();
+            status_.upstreamFingerprint = upstream.serverFingerprint();
         }
         if (answer.format == PolicyAnswer::Format::Current && std::chrono::steady_clock::now() - asked < kQuickAnswer &&
             !pause(kQuickPauseMs))

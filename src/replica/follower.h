@@ -38,6 +38,8 @@ public:
         std::uint64_t snapshots = 0, changes = 0, failures = 0;
         std::uint32_t lastStatus = 0;  // of the last failed attempt; 0 once one succeeds again
         std::string lastFailure;
+        // The management server's certificate (SHA-256, hex) as last answered: it may relay tasks.
+        std::string upstreamFingerprint;
     };
     Status status() const;
 

@@ -165,6 +165,8 @@ std::uint32_t Upstream::changesSince(std::int64_t generation, PolicyAnswer& out,
     return impl_->send(cmd, out, why);
 }
 
+const std::string& Upstream::serverFingerprint() const { return impl_->client->serverFingerprint(); }
+
 void Upstream::disconnect() {
     if (impl_->bound) impl_->client->unbind();
     impl_->bound = false;

@@ -47,6 +47,8 @@ public:
     std::uint32_t snapshot(PolicyAnswer& out, std::string& why);
     std::uint32_t changesSince(std::int64_t generation, PolicyAnswer& out, std::string& why);
     void disconnect();
+    // The SHA-256 of the management server's certificate (hex) as last connected; empty before.
+    const std::string& serverFingerprint() const;
 
 private:
     struct Impl;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "runtime/azn/attrlist.h"
+#include "runtime/mts/client.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,8 +20,12 @@
 
 namespace oxdecide {
 
+// The service number of the transport's call frames that carry these bodies (the
+// administration protocol's is 517); a server tells the bodies apart by their magic.
+inline constexpr std::uint32_t kServiceId = 518;
+
 // The transport's bind method of a client known by its certificate alone (no password).
-inline constexpr int kCertificateBind = 4;
+inline constexpr int kCertificateBind = MTS_AUTHN_CERTIFICATE;
 
 // The most decisions one call carries; larger batches are sent in parts, each pinned to the
 // generation the first part was answered from.

@@ -1,11 +1,13 @@
 // The server family: the servers registered in the domain, their tasks, and replication. This
-// server answers the tasks addressed to it (server_tasks.h); it relays to no other server, so a
-// task for another registered server is refused as unreachable. The empty server name stands for
-// the management server that receives the command, whose registered name a client need not know.
+// server answers the tasks addressed to it (server_tasks.h) and relays those for another
+// registered server to it (task_relay.h: authorization servers answer "status", "replicate" and
+// "help"). The empty server name stands for the management server that receives the command,
+// whose registered name a client need not know.
 #include "oxmgrd/commands/authz_commands.h"
 #include "oxmgrd/commands/command_request.h"
 #include "oxmgrd/commands/dispatcher.h"
 #include "oxmgrd/commands/server_tasks.h"
+#include "oxmgrd/commands/task_relay.h"
 #include "oxmgrd/domain/policy_cache.h"
 #include "oxmgrd/domain/server_log.h"
 #include "oxmgrd/domain/server_registry.h"
@@ -31,17 +33,24 @@ enum class Reach { Self, Other };
 // kServerUnknown in reply) when no server of that name is registered.
 std::optional<Reach> reach(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     const std::string name = textOf(request, oxattr::kServerId);
-    if (name.empty() || isThisServer(ctx, name)) return Reach::Self;
+    if (name.empty() || isThisServer(ctx.server, name)) return Reach::Self;
     if (oxwire::isValidDirectoryName(name) && findServer(ctx.store, name)) return Reach::Other;
     refuse(reply, oxstatus::kServerUnknown, printable(name));
     return std::nullopt;
 }
 
-// True for this server; otherwise false with the refusal in reply.
-bool reachesSelf(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    std::optional<Reach> r = reach(ctx, request, reply);
-    if (r == Reach::Other) refuse(reply, oxstatus::kServerUnreachable, printable(textOf(request, oxattr::kServerId)));
-    return r == Reach::Self;
+// The answer another server gave to the task the prepare step relayed (task_relay.h); none when
+// nothing was relayed (the server was registered meanwhile): unreachable.
+TaskReply relayed(const CommandContext& ctx, const RVObject& request) {
+    TaskReply task;
+    if (ctx.prepared && ctx.prepared->relayed) {
+        task.status = ctx.prepared->relayedStatus;
+        task.lines = ctx.prepared->relayedLines;
+    } else {
+        task.status = oxstatus::kServerUnreachable;
+        task.lines.push_back(printable(textOf(request, oxattr::kServerId)) + " was not reached");
+    }
+    return task;
 }
 
 void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
@@ -91,13 +100,27 @@ void answer(const TaskReply& task, RVObject& out) {
 }
 
 void performTask(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    if (reachesSelf(ctx, request, reply)) answer(runTask(ctx, textOf(request, oxattr::kTask)), reply.payload());
+    const std::optional<Reach> r = reach(ctx, request, reply);
+    if (r == Reach::Self) answer(runTask(ctx, textOf(request, oxattr::kTask)), reply.payload());
+    if (r == Reach::Other) answer(relayed(ctx, request), reply.payload());
+}
+
+void relayTaskText(Store& store, const RVObject& request, const ServerIdentity& server, Prepared& out) {
+    relayToOther(store, request, server, textOf(request, oxattr::kTask), out);
 }
 
 bool taskWrites(const RVObject& request) { return taskChanges(textOf(request, oxattr::kTask)); }
 
+// Another server's tasks are the lines of its "help" task.
 void taskList(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    if (!reachesSelf(ctx, request, reply)) return;
+    const std::optional<Reach> r = reach(ctx, request, reply);
+    if (r == Reach::Other) {
+        TaskReply task = relayed(ctx, request);
+        if (task.status == 0) addTexts(reply.payload(), oxattr::kTasks, task.lines);
+        task.lines = {task.status == 0 ? std::to_string(task.lines.size()) + " tasks" : "the server was not reached"};
+        return answer(task, reply.payload());
+    }
+    if (r != Reach::Self) return;
     const std::vector<std::string> tasks = taskUsages();
     addTexts(reply.payload(), oxattr::kTasks, tasks);
     TaskReply task;
@@ -105,19 +128,33 @@ void taskList(CommandContext& ctx, const RVObject& request, NamesResponse& reply
     answer(task, reply.payload());
 }
 
+void relayHelp(Store& store, const RVObject& request, const ServerIdentity& server, Prepared& out) {
+    relayToOther(store, request, server, "help", out);
+}
+
 // This server reads the store itself, so it is always current; the replicas waiting on it for a
-// newer generation look at the store again at once (one kept waiting by a database it polls).
+// newer generation look at the store again at once (one kept waiting by a database it polls). A
+// named authorization server is told to ask for the changes now.
 void replicate(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
-    if (reachesSelf(ctx, request, reply) && ctx.server.policy) ctx.server.policy->wake();
+    const std::optional<Reach> r = reach(ctx, request, reply);
+    if (r == Reach::Self && ctx.server.policy) ctx.server.policy->wake();
+    if (r != Reach::Other) return;
+    const TaskReply task = relayed(ctx, request);
+    if (task.status != 0)
+        refuse(reply, task.status, task.lines.empty() ? printable(textOf(request, oxattr::kServerId)) : task.lines[0]);
+}
+
+void relayReplicate(Store& store, const RVObject& request, const ServerIdentity& server, Prepared& out) {
+    relayToOther(store, request, server, "replicate", out);
 }
 
 constexpr CommandSpec kCommands[] = {
     catalogued(oxcmd::kServerShow, show),
     catalogued(oxcmd::kServerRestore, restore),
     catalogued(oxcmd::kServerList, list),
-    readsWhenNot(catalogued(oxcmd::kServerPerformTask, performTask), taskWrites),
-    catalogued(oxcmd::kServerGetTaskList, taskList),
-    catalogued(oxcmd::kServerReplicate, replicate),
+    withPrepare(readsWhenNot(catalogued(oxcmd::kServerPerformTask, performTask), taskWrites), relayTaskText),
+    withPrepare(catalogued(oxcmd::kServerGetTaskList, taskList), relayHelp),
+    withPrepare(catalogued(oxcmd::kServerReplicate, replicate), relayReplicate),
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ std::string targetName(CommandContext& ctx, const RVObject& request, NamesRespon
     const std::string name = configuredName(request);
     if (name.empty()) {
         reply.addMsg(oxstatus::kNameInvalid);
-    } else if (isThisServer(ctx, name)) {
+    } else if (isThisServer(ctx.server, name)) {
         reply.addMsg(oxstatus::kServerIsSelf);
         return {};
     }

@@ -47,14 +47,13 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-bool isThisServer(const CommandContext& ctx, const std::string& name) {
-    return ctx.server.runtime && !ctx.server.runtime->self.name.empty() &&
-           lower(name) == lower(ctx.server.runtime->self.name);
+bool isThisServer(const ServerIdentity& server, const std::string& name) {
+    return server.runtime && !server.runtime->self.name.empty() && lower(name) == lower(server.runtime->self.name);
 }
 
 std::vector<std::string> knownServers(CommandContext& ctx) {
     std::vector<std::string> names = listServers(ctx.store);
-    const bool listed = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isThisServer(ctx, n); });
+    const bool listed = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return isThisServer(ctx.server, n); });
     if (ctx.server.runtime && !ctx.server.runtime->self.name.empty() && !listed) {
         names.push_back(ctx.server.runtime->self.name);
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
@@ -64,7 +63,7 @@ std::vector<std::string> knownServers(CommandContext& ctx) {
 
 std::optional<ServerRecord> knownServer(CommandContext& ctx, const std::string& name) {
     if (std::optional<ServerRecord> r = findServer(ctx.store, name)) return r;
-    if (isThisServer(ctx, name)) return ctx.server.runtime->self;
+    if (isThisServer(ctx.server, name)) return ctx.server.runtime->self;
     return std::nullopt;
 }
 
@@ -286,7 +285,7 @@ void serverShow(CommandContext& ctx, const Args& args, TaskReply& reply) {
         reply.lines.push_back(std::string(name) + ": " + std::to_string(value));
         reply.out.add(name, AznAttrValue::number(value));
     }
-    if (isThisServer(ctx, r->name)) reply.lines.push_back("this is the management server answering");
+    if (isThisServer(ctx.server, r->name)) reply.lines.push_back("this is the management server answering");
 }
 
 // The user named by a task's argument; nullopt with the refusal in reply.

@@ -41,6 +41,8 @@ struct ServerRuntime {
     std::int64_t startedAt = 0;  // seconds since 1970
     ServerRecord self;           // as registered once it listens (set before it serves)
     CommandStats stats;
+    // The server's key database and stash: its certificate when it relays a task (task_relay.h).
+    std::string keyFile, stashFile;
 };
 
 // The servers the session's store registers, and this server whatever store the session reads
@@ -48,7 +50,7 @@ struct ServerRuntime {
 std::vector<std::string> knownServers(CommandContext& ctx);
 std::optional<ServerRecord> knownServer(CommandContext& ctx, const std::string& name);
 // Whether name is this server's (ignoring ASCII case).
-bool isThisServer(const CommandContext& ctx, const std::string& name);
+bool isThisServer(const ServerIdentity& server, const std::string& name);
 
 struct TaskReply {
     std::vector<std::string> lines;  // results

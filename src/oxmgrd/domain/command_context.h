@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oxmgrd {
 
@@ -46,6 +47,11 @@ struct ServerIdentity {
 // other session's write waiting.
 struct Prepared {
     std::string passwordHash;  // of the request's password (password_hash.h); empty: not made
+    // A task relayed to another registered server (commands/task_relay.h): its answer, got
+    // before the transaction so that no lock waits on the network.
+    bool relayed = false;
+    std::uint32_t relayedStatus = 0;
+    std::vector<std::string> relayedLines;
 };
 
 // The connection a command came in on, for decisions that depend on it.

@@ -137,6 +137,8 @@ int runServe(const Options& o) {
     context.log = &log;
     ServerRuntime runtime;
     runtime.startedAt = static_cast<std::int64_t>(std::time(nullptr));
+    runtime.keyFile = dir.serverKdb();
+    runtime.stashFile = oxikm::stashFileFor(dir.serverKdb());
     context.identity.masterKey = &masterKey;
     context.identity.ca = haveCa ? &ca : nullptr;
     context.identity.runtime = &runtime;

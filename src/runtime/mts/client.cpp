@@ -3,6 +3,7 @@
 #include "runtime/ikm/keydb.h"
 #include "runtime/mts/environment.h"
 #include "runtime/mts/frame_io.h"
+#include "runtime/mts/server_session.h"
 #include "runtime/mts/sockets.h"
 #include "runtime/mts/tls_context.h"
 #include "runtime/mts/trace_sub.h"
@@ -52,6 +53,7 @@ struct MTSClient::Impl {
     bool bound = false;
     bool everBound = false;  // a bind succeeded and no unbind was asked for: the session is kept
     std::string failure;  // why the last connection failed, for the administrator
+    std::string fingerprint;  // of the server's certificate on the last connection
 
     std::uint32_t connect();
     void disconnect() {
@@ -106,6 +108,7 @@ std::uint32_t MTSClient::Impl::connect() {
     }
     RV_TRACE(bca_svc_handle, kClientTraceSub, 9, "transport: connected to %s:%u with %s", server.c_str(),
              static_cast<unsigned>(port), SSL_get_version(channel->ssl()));
+    fingerprint = certificateFingerprint(channel->ssl());
     conn = std::move(channel);
     return 0;
 }
@@ -146,6 +149,16 @@ MTSClient::MTSClient(MTSEnvironment& env, int authnMethodType, MTSAuthnInfo* inf
 MTSClient::~MTSClient() = default;
 
 const std::string& MTSClient::lastFailure() const { return impl_->failure; }
+
+const std::string& MTSClient::serverFingerprint() const { return impl_->fingerprint; }
+
+std::uint32_t MTSCertificateAuthn::getAuthnInfo(const MTSClient&, ZUTF8String_6_0& userid, ZUTF8String_6_0& password,
+                                                ZUTF8String_6_0& domain) {
+    userid = ZUTF8String_6_0("");
+    password = ZUTF8String_6_0("");
+    domain = ZUTF8String_6_0(domain_.c_str());
+    return 0;
+}
 
 std::uint32_t MTSClient::bindToServer() {
     Impl& d = *impl_;

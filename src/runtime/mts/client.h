@@ -28,6 +28,19 @@ public:
 
 // Authentication method numbers of the bind frame.
 constexpr int MTS_AUTHN_PASSWORD = 2;
+// A client known by its certificate alone: no user id or password.
+constexpr int MTS_AUTHN_CERTIFICATE = 4;
+
+// The identity of a certificate bind: the domain only.
+class MTSCertificateAuthn : public MTSAuthnInfo {
+public:
+    explicit MTSCertificateAuthn(std::string domain) : domain_(std::move(domain)) {}
+    std::uint32_t getAuthnInfo(const MTSClient&, ZUTF8String_6_0& userid, ZUTF8String_6_0& password,
+                               ZUTF8String_6_0& domain) override;
+
+private:
+    std::string domain_;
+};
 
 class MTSClient {
 public:
@@ -57,6 +70,9 @@ public:
     // Why the last connection failed, when the transport knows more than its status (which side
     // refused a TLS handshake, and why); empty otherwise.
     const std::string& lastFailure() const;
+    // The SHA-256 of the server's certificate on the last connection made (lower-case hex);
+    // empty before one.
+    const std::string& serverFingerprint() const;
 
     struct Impl;
 

@@ -303,6 +303,7 @@ MTSServer::Impl::Next MTSServer::Impl::advance(Connection& c) {
             step = c.tls->acceptStep(status);
             if (step != TlsChannel::Step::Done) break;
             c.peer.certSubject = certificateSubject(c.tls->ssl());
+            c.peer.certFingerprint = certificateFingerprint(c.tls->ssl());
             RV_TRACE(oxmgrd_svc_handle, kServerTraceSub, 9, "transport: %s connected as %s", c.peer.address.c_str(),
                      c.peer.certSubject.c_str());
             std::unique_ptr<MTSSessionHandler> handler;

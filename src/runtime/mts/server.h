@@ -39,6 +39,7 @@ struct MTSServerConfig {
 struct MTSPeerInfo {
     std::string address;      // "127.0.0.1:53122"
     std::string certSubject;  // the client certificate's subject, one line (RFC 2253: "CN=sec_master,O=Default")
+    std::string certFingerprint;  // SHA-256 of the client certificate (DER), lower-case hex
 };
 
 // One connection's requests. Statuses go back to the client as they are (0: success). A handler is

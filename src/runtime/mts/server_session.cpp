@@ -5,6 +5,7 @@
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/secret.h"
 
+#include <openssl/evp.h>
 #include <openssl/x509.h>
 
 #include <exception>
@@ -21,6 +22,20 @@ std::string certificateSubject(SSL* ssl) {
         if (data && size > 0) text.assign(data, static_cast<std::size_t>(size));
     }
     BIO_free(mem);
+    return text;
+}
+
+std::string certificateFingerprint(SSL* ssl) {
+    X509* cert = ssl ? SSL_get0_peer_certificate(ssl) : nullptr;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!cert || X509_digest(cert, EVP_sha256(), digest, &size) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
     return text;
 }
 

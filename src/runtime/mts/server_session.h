@@ -45,7 +45,10 @@ private:
     bool bound_ = false;
 };
 
-// The subject of the client certificate of an established connection, one line (RFC 2253).
+// The subject of the peer certificate of an established connection, one line (RFC 2253).
 std::string certificateSubject(SSL* ssl);
+// The SHA-256 of the peer certificate (DER) of an established connection, lower-case hex; empty
+// when there is none.
+std::string certificateFingerprint(SSL* ssl);
 
 }  // namespace oxmts
