@@ -24,6 +24,8 @@ struct PopNetwork {
     std::string network;
     std::string mask;
     std::uint32_t level = 0;
+
+    bool operator==(const PopNetwork&) const = default;
 };
 
 struct Pop {
@@ -40,6 +42,8 @@ struct Pop {
     std::uint32_t anyOtherLevel = 0;   // entry 0 of the IP table
     std::vector<PopNetwork> networks;  // entries 1.. in order
     std::int64_t revision = 0;
+
+    bool operator==(const Pop&) const = default;
 };
 
 struct AuthzRule {
@@ -48,6 +52,8 @@ struct AuthzRule {
     std::string description;
     std::string text;
     std::string reason;
+
+    bool operator==(const AuthzRule&) const = default;
 };
 
 // Everything an access decision reads, from one read transaction (policy_snapshot.h builds its
@@ -58,21 +64,29 @@ struct PolicyRows {
     struct Object {
         std::string name;
         std::int64_t acl = 0, pop = 0, rule = 0;  // 0: none attached
+
+        bool operator==(const Object&) const = default;
     };
     struct Entry {
         std::int64_t acl = 0;
         std::uint32_t type = kEntryUnauthenticated;
         std::int64_t subjectRef = 0;  // the user or group; 0 for the other types
         std::vector<std::int64_t> grants;
+
+        bool operator==(const Entry&) const = default;
     };
     struct ActionRow {
         std::int64_t id = 0;
         std::int64_t group = 0;
         char letter = 0;
+
+        bool operator==(const ActionRow&) const = default;
     };
     struct Named {
         std::int64_t id = 0;
         std::string name;
+
+        bool operator==(const Named&) const = default;
     };
     std::vector<Object> objects;  // in name order: parents before children
     std::vector<Named> acls;
@@ -87,6 +101,9 @@ struct PolicyRows {
     // The accounts of the servers configured into the domain (login ids): they may read the
     // policy and ask for decisions on any principal's behalf.
     std::vector<Named> servers;
+
+    // Field by field, in order: equal rows build equal snapshots.
+    bool operator==(const PolicyRows&) const = default;
 };
 
 }  // namespace oxpolicy

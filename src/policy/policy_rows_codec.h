@@ -18,7 +18,8 @@ namespace oxpolicy {
 // The rows a generation has that another lacks or holds otherwise, table by table. Rows are
 // keyed as the store keys them: objects by name, ACLs, POPs, rules, action groups, actions, users,
 // groups and servers by id; an ACL's entries travel whole with their ACL's id, a principal's
-// memberships whole with the principal's id.
+// memberships whole with the principal's id. A removed ACL takes its entries with it, a removed
+// user or group the memberships it is the principal of: neither is listed again for that.
 struct PolicyChanges {
     std::int64_t from = 0;  // the generation the changes apply to
     std::int64_t to = 0;    // the generation they make
@@ -52,18 +53,26 @@ struct PolicyChanges {
 
     // Nothing changed but the generation.
     bool empty() const;
+
+    bool operator==(const PolicyChanges&) const = default;
 };
 
-// What older and newer differ by (newer.generation > older.generation, same domain).
+// What older and newer differ by (newer.generation > older.generation, same domain). A
+// principal's groups compare as a set.
 PolicyChanges diffRows(const PolicyRows& older, const PolicyRows& newer);
 
 // Applies changes to rows, whose generation must be changes.from and domain changes.domain: 0,
-// or kDecodeInvalid with rows unchanged. Afterwards rows keep the order loadPolicy gives them
-// (objects by name, bytewise; tables by id; entries by ACL then position; memberships by
-// principal), so a snapshot built from them equals one built from the store at changes.to.
+// or kDecodeInvalid with rows unchanged. Changes that cannot have been made from rows are refused
+// alike: a key upserted or removed twice, or both; a removal of a row rows lack; entries or
+// memberships of an ACL or principal not listed. Afterwards rows keep the order loadPolicy gives
+// them (objects by name, bytewise; tables by id; entries by ACL then position; memberships by
+// principal then group), so a snapshot built from them equals one built from the store at
+// changes.to.
 std::uint32_t applyChanges(PolicyRows& rows, const PolicyChanges& changes);
 
-// The encodings. Decoders return 0 or a kDecode* status (statuses.h), out then unspecified.
+// The encodings. Decoders return 0 or a kDecode* status (statuses.h), out then unspecified: a
+// wrong magic or version is kDecodeBadVersion, a buffer that ends early kDecodeTruncated, bytes
+// after the end, a flag byte other than 0 or 1 or an ACL entry type the wire lacks kDecodeInvalid.
 std::vector<std::uint8_t> encodeRows(const PolicyRows& rows);
 std::uint32_t decodeRows(std::string_view bytes, PolicyRows& out);
 std::vector<std::uint8_t> encodeChanges(const PolicyChanges& changes);
