@@ -6,7 +6,7 @@
 //   ssl-listening-port = 7136     # where applications ask; 0 or none: 7136
 //   [oxacld]
 //   listen-address = 127.0.0.1    # loopback unless told otherwise
-//   wait-seconds = 25             # how long one request for changes may wait on the management server
+//   wait-seconds = 10             # how long one request for changes may wait on the management server
 //   workers = 0                   # decisions computed at once; 0: one per core
 #pragma once
 
@@ -23,7 +23,7 @@ struct Config {
     oxreplica::UpstreamConfig upstream;
     std::string listenAddress = "127.0.0.1";
     std::uint16_t port = kDefaultPort;
-    int waitSeconds = 25;
+    int waitSeconds = 10;
     int workers = 0;
 };
 

@@ -18,7 +18,7 @@ namespace oxreplica {
 class Follower {
 public:
     struct Settings {
-        int waitSeconds = 25;           // how long one changes request may wait on the server
+        int waitSeconds = 10;           // how long one changes request may wait on the server
         int retryMinMs = 250;           // the first wait after a failure
         int retryMaxMs = 30000;         // the longest
     };

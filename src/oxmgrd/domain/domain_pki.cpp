@@ -56,6 +56,8 @@ std::uint32_t DomainCa::writeServerKeys(const DataDir& dir, const std::vector<st
     req.dnsNames = dnsNames;
     req.ipAddresses = ipAddresses;
     req.serverAuth = true;
+    // It is also the client certificate the server relays tasks to authorization servers with.
+    req.clientAuth = true;
     req.days = kLeafDays;
     return writeIssued(db_, dir.serverKdb(), kServerLabel, req);
 }

@@ -25,8 +25,8 @@ public:
     // The CA of an existing data directory.
     std::uint32_t load(const DataDir& dir);
 
-    // The server's key database: "RV Server" for the names given (DNS names and addresses),
-    // trusting the CA.
+    // The server's key database: "RV Server" for the names given (DNS names and addresses), for
+    // server and client authentication (it relays tasks to authorization servers), trusting the CA.
     std::uint32_t writeServerKeys(const DataDir& dir, const std::vector<std::string>& dnsNames,
                                   const std::vector<std::string>& ipAddresses) const;
     // A client key database for loginId ("RV Client", CN=loginId, trusting the CA) in dir/client.

@@ -114,7 +114,10 @@ TEST_F(ReplicationCommands, ChangesBringAReplicaToTheServersRows) {
 // A current replica waits on the server until the generation moves, however that happens: here a
 // write by another session while it waits.
 TEST_F(ReplicationCommands, ACurrentReplicaWaitsForTheNextGeneration) {
-    const std::int64_t generation = storeRows().generation;
+    ASSERT_EQ(runAs(appServer, oxcmd::kPolicySnapshot), 0u);
+    oxpolicy::PolicyRows replica;
+    ASSERT_EQ(oxpolicy::decodeRows(data(), replica), 0u);
+    const std::int64_t generation = replica.generation;
     auto waiting = std::async(std::launch::async, [&] {
         auto other = oxmgrd::sqlite::SqliteStore::open(dir.file("store.db"), oxmgrd::Store::Mode::Existing);
         NamesCmd cmd(oxcmd::kPolicyChanges, since(generation, 30));
