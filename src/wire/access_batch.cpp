@@ -1,6 +1,5 @@
 #include "wire/access_batch.h"
 
-#include "runtime/names/codec_record.h"
 #include "runtime/names/codec_stream.h"
 #include "runtime/svc/statuses.h"
 #include "wire/catalog_names.h"
@@ -143,7 +142,7 @@ std::uint32_t ReplyWriter::finish() {
 std::string ReplyWriter::encodeInfo(const AznAttrList& info) {
     std::vector<std::uint8_t> bytes;
     wire::Writer w(bytes);
-    names_codec::detail::writeAttrList(w, info);
+    names_codec::writeList(w, info);
     return {bytes.begin(), bytes.end()};
 }
 

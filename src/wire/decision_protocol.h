@@ -5,7 +5,8 @@
 // only when asked for, once for all the decisions it explains alike.
 //
 // Every decoder checks each count and length against the bytes left before it allocates, and
-// returns 0 or a kDecode* status (statuses.h); a bad body is never a crash.
+// returns 0 or a kDecode* status (statuses.h); a bad body is never a crash, and out is filled only
+// when the whole body decodes. The encoding is canonical: a decoded body encodes back to its bytes.
 #pragma once
 
 #include "runtime/azn/attrlist.h"
@@ -39,7 +40,7 @@ struct Principal {
 struct Question {
     std::string_view object;
     std::string_view permission;
-    const AznAttrList* context = nullptr;  // string values only travel
+    const AznAttrList* context = nullptr;  // none when NULL; every value travels as it is
 };
 
 struct DecideRequest {
@@ -49,8 +50,11 @@ struct DecideRequest {
     std::vector<Question> questions;  // views into the bytes decoded (and into contexts)
 };
 
+// The caller splits a batch into parts of at most kMaxPart questions: the decoder refuses more.
 std::vector<std::uint8_t> encodeDecide(const DecideRequest& request);
-// Views point into bytes, which must outlive out; application contexts are built in contexts.
+// Views point into bytes, which must outlive out; application contexts are appended to contexts
+// (those already there stay where they are). On failure out is left as it was and contexts loses
+// only what this call added.
 std::uint32_t decodeDecide(std::string_view bytes, DecideRequest& out, std::deque<AznAttrList>& contexts);
 
 struct Answer {
@@ -84,7 +88,8 @@ std::uint32_t decodeTask(std::string_view bytes, TaskRequest& out);
 std::vector<std::uint8_t> encodeTaskReply(const TaskReply& reply);
 std::uint32_t decodeTaskReply(std::string_view bytes, TaskReply& out);
 
-// What a call body is, from its first bytes: a decision batch, a task, or neither.
+// What a call body is, from its magic and version alone: a decision batch, a task, or neither
+// (replies and anything shorter than a header are neither).
 enum class BodyKind { Decide, Task, Unknown };
 BodyKind bodyKind(std::string_view bytes);
 

@@ -191,7 +191,7 @@ void MessageWriter::attribute(std::string_view name, RVObject::Kind kind, std::u
     w_.u32(count);
 }
 
-void MessageWriter::list(const AznAttrList& list) { detail::writeAttrList(w_, list); }
+void MessageWriter::list(const AznAttrList& list) { writeList(w_, list); }
 
 std::uint32_t MessageWriter::fail(std::uint32_t status) {
     out_.clear();

@@ -306,8 +306,6 @@ std::uint32_t measureObject(const RVObject& object, unsigned depth, std::size_t 
     return m.status;
 }
 
-void writeAttrList(wire::Writer& w, const AznAttrList& list) { writeList(w, list); }
-
 void writeObject(wire::Writer& w, const RVObject& object) {
     const Impl& impl = object.impl();
     writeRecord(w, impl.main);
@@ -353,6 +351,8 @@ bool readAttributeHead(wire::Reader& r, AttributeHead& out) {
     out.count = r.count(detail::minValueBytes(out.kind));
     return r.ok();
 }
+
+void writeList(wire::Writer& w, const AznAttrList& list) { detail::writeList(w, list); }
 
 bool readList(wire::Reader& r, AznAttrList& out) { return detail::readList(r, out); }
 

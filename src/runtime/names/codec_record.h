@@ -13,7 +13,6 @@ namespace names_codec::detail {
 // status when the record nests past the limit or the total passes limit.
 std::uint32_t measureObject(const RVObject& object, unsigned depth, std::size_t limit, std::size_t& size);
 void writeObject(wire::Writer& w, const RVObject& object);
-void writeAttrList(wire::Writer& w, const AznAttrList& list);
 // Reads one record at depth into out (which is empty); false with r's status set on failure.
 bool readObject(wire::Reader& r, unsigned depth, RVObject& out);
 

@@ -48,6 +48,10 @@ struct AttributeHead {
     std::uint32_t count = 0;
 };
 
+// One attribute-list value, as a record's attribute-list attribute holds it (for bodies that are
+// not messages but carry lists: the access batch's explanations, the decision protocol).
+void writeList(wire::Writer& w, const AznAttrList& list);
+
 // The readers check what the record decoder checks (lengths and counts against the bytes left,
 // names without NUL, known kinds and value types) and leave a failure in r.
 bool readAttributeHead(wire::Reader& r, AttributeHead& out);
