@@ -16,7 +16,7 @@ libdir=$(dirname "$(find "$prefix" -name 'liboxadmin.so.1' | head -1)")
 [ -L "$libdir/liboxadmin.so.1" ] || fail "liboxadmin.so.1 is not the soname link"
 [ -L "$libdir/liboxadmin.so" ] || fail "no development link liboxadmin.so"
 grep -q 'SONAME.*liboxadmin.so.1' <<<"$(readelf -d "$libdir/liboxadmin.so.1")" || fail "wrong soname"
-for f in include/oxadmin/oxadmin.h include/oxadmin/azn.h include/oxadmin/export.h \
+for f in include/oxadmin/oxadmin.h include/oxadmin/azn.h include/oxadmin/export.h include/oxadmin/decision.h \
          bin/oxadmin sbin/oxmgrd share/man/man1/oxadmin.1 share/man/man3/oxadmin.3 share/man/man8/oxmgrd.8 \
          share/doc/oxadmin/oxmgrd.md share/doc/oxadmin/server-guide.md lib/systemd/system/oxmgrd.service; do
   [ -e "$prefix/$f" ] || fail "missing $f"
