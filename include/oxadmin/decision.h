@@ -14,6 +14,8 @@
  * oxadmin.h: each returns OXADMIN_TRUE or OXADMIN_FALSE and hands back a response through its
  * last argument (released with oxadmin_free); handles belong to the caller and are released with
  * oxadmin_free (a decider after oxadmin_decider_close). A decider may be shared by threads.
+ * Names, permissions and user ids go to the servers as given (UTF-8). docs/decision-api.md
+ * describes the configuration, failover and the statuses.
  */
 #ifndef OXADMIN_DECISION_H
 #define OXADMIN_DECISION_H
@@ -30,16 +32,18 @@ typedef struct oxadmin_decisions_s* oxadmin_decisions;
    connected yet: the first check connects. */
 OXADMIN_API oxadmin_boolean oxadmin_decider_open(const char* cfg_file_name, unsigned int flags,
                                                  oxadmin_decider* decider, oxadmin_response* rsp);
-/* Closes the decider's connections; release the handle with oxadmin_free afterwards. */
+/* Closes the decider's connections (a later check connects again); release the handle with
+   oxadmin_free, which also closes them. */
 OXADMIN_API oxadmin_boolean oxadmin_decider_close(oxadmin_decider decider, oxadmin_response* rsp);
 
-/* Decides for user_id (NULL: an unauthenticated principal) whether permission (a permission
-   string, "r", "rx[printing]p") may be used on each of count objects, with appcontexts[i] the
-   application context of object i (appcontexts and any entry may be NULL). explain: 1 to have
-   each decision explained (oxadmin_decisions_explanation). Any number of objects may be asked
-   at once; every answer of a batch comes from one policy generation. *out receives the answers
-   also when the call fails because no server answered (each then denied with
-   OXADMIN_STATUS_DECISION_UNAVAILABLE); NULL when the batch itself was refused. */
+/* Decides for user_id (NULL: an unauthenticated principal) whether permissions[i] (a permission
+   string, "r", "rx[printing]p") may be used on objects[i], for each of count objects (at least
+   1), with appcontexts[i] the application context of object i (appcontexts and any entry may be
+   NULL). explain: 1 to have each decision explained (oxadmin_decisions_explanation), else 0. Any
+   number of objects may be asked at once; every answer of a batch comes from one policy
+   generation. *out receives the answers also when the call fails because no server answered
+   (each then denied with OXADMIN_STATUS_DECISION_UNAVAILABLE); NULL when the batch itself was
+   refused. */
 OXADMIN_API oxadmin_boolean oxadmin_decider_checkmany(oxadmin_decider decider, const char* user_id,
                                                       unsigned int count, const char** objects,
                                                       const char** permissions, azn_attrlist_h_t** appcontexts,

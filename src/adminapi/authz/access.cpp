@@ -24,27 +24,6 @@ oxadmin_accessOutdata_s::oxadmin_accessOutdata_s(std::uint32_t statusCode, std::
       info(std::move(permInfo)),
       codeset(codesetName) {}
 
-oxadmin_accessOutdata_s::~oxadmin_accessOutdata_s() {
-    if (permInfo_ != AZN_C_INVALID_HANDLE) azn_attrlist_delete(&permInfo_);
-}
-
-azn_attrlist_h_t oxadmin_accessOutdata_s::permInfoHandle() {
-    std::call_once(made_, [this] {
-        azn_attrlist_h_t h = AZN_C_INVALID_HANDLE;
-        if (azn_attrlist_create(&h) != AZN_S_COMPLETE) return;
-        if (auto* list = static_cast<AznAttrList*>(azn_handle_resolve(h))) {
-            try {
-                *list = *info;
-            } catch (...) {
-                azn_attrlist_delete(&h);
-                return;
-            }
-        }
-        permInfo_ = h;
-    });
-    return permInfo_;
-}
-
 namespace {
 
 // The request for one object in the record form: the name and the permission only when given,

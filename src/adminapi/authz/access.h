@@ -7,24 +7,23 @@
 
 #include "adminapi/frame/handle.h"
 #include "runtime/azn/attrlist.h"
+#include "runtime/azn/registry.h"
 
 #include <oxadmin/azn.h>
 #include <oxadmin/oxadmin.h>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 struct oxadmin_accessOutdata_s : soxadmin_handle {
     static constexpr std::uint32_t kClass = OX_CLASS_ACCESS_OUTDATA;
 
     oxadmin_accessOutdata_s(std::uint32_t status, std::uint32_t outcome, std::shared_ptr<const AznAttrList> info,
                             const char* codesetName);
-    ~oxadmin_accessOutdata_s() override;
 
     // The permission information as an attribute list of its own; AZN_C_INVALID_HANDLE when it
     // cannot be made.
-    azn_attrlist_h_t permInfoHandle();
+    azn_attrlist_h_t permInfoHandle() { return permInfo_.get(*info); }
 
     std::uint32_t status;
     std::uint32_t outcome;
@@ -32,6 +31,5 @@ struct oxadmin_accessOutdata_s : soxadmin_handle {
     ZUTF8String_6_0 codeset;  // "UTF8" or "local"
 
 private:
-    std::once_flag made_;
-    azn_attrlist_h_t permInfo_ = AZN_C_INVALID_HANDLE;
+    AznListCopyHandle permInfo_;
 };

@@ -5,7 +5,9 @@
 #include "runtime/svc/trace.h"
 #include "runtime/zutil/properties_exceptions.h"
 #include "runtime/zutil/stanza_registry.h"
+#include "wire/replica_entry.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,16 +71,9 @@ int cfgReplica(int op, sslCfgFile& cfg, const char* host, int port, int rank) {
         props.addValue(kManager, kReplica, entry.c_str());
     } else if (op == REPLICA_CHANGE) {
         if (!found) return static_cast<int>(oxstatus::kReplicaNotListed);
+        const std::array<std::string, 4> split = oxwire::splitReplicaEntry(match);
         ZLCString_6_0 fields[4];
-        std::size_t start = 0;
-        for (int i = 0; i < 4 && start <= match.size(); ++i) {
-            // The last field keeps whatever follows the third colon.
-            const std::size_t colon = i == 3 ? std::string::npos : match.find(':', start);
-            const std::size_t end = colon == std::string::npos ? match.size() : colon;
-            fields[i] = ZLCString_6_0(match.substr(start, end - start).c_str());
-            if (colon == std::string::npos) break;
-            start = colon + 1;
-        }
+        for (std::size_t i = 0; i < split.size(); ++i) fields[i] = ZLCString_6_0(split[i].c_str());
         if (char* entry = changeReplicaParms(fields, port, rank)) {
             props.replaceValue(kManager, kReplica, match.c_str(), entry);
             std::free(entry);

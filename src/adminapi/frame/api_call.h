@@ -45,6 +45,7 @@ enum class OxFamily : unsigned {
     Pop = 13,
     Domain = 14,
     AuthzRule = 15,
+    Decision = 16,
 };
 
 constexpr int OX_API_LEVEL = 4;

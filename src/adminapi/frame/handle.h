@@ -1,6 +1,6 @@
 // The one base of every object handle (user, group, ACL, ...): a snapshot of the reply's record,
 // the scope name under which it was returned, and its text attributes already in the caller's
-// code set. Memory classes 3 to 14 are handles; oxadmin_free destroys them through the virtual
+// code set. Memory classes 3 to 16 are handles; oxadmin_free destroys them through the virtual
 // destructor, so each family's handle is only its list of held attributes.
 #pragma once
 

@@ -53,7 +53,7 @@ void soxadmin_memory::delete2(void* pointer) {
         static_cast<soxadmin_context*>(pointer)->~soxadmin_context();
     } else if (cls == OX_CLASS_RESPONSE) {
         static_cast<soxadmin_response*>(pointer)->~soxadmin_response();
-    } else if (cls >= OX_CLASS_USER && cls <= OX_CLASS_ACCESS_OUTDATA) {
+    } else if (cls >= OX_CLASS_USER && cls <= OX_CLASS_DECISIONS) {
         static_cast<soxadmin_handle*>(pointer)->~soxadmin_handle();
     }
     releaseRaw(pointer);

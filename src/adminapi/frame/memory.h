@@ -25,6 +25,8 @@ enum soxadmin_class : std::uint32_t {
     OX_CLASS_DOMAIN = 12,
     OX_CLASS_AUTHZRULE = 13,
     OX_CLASS_ACCESS_OUTDATA = 14,
+    OX_CLASS_DECIDER = 15,
+    OX_CLASS_DECISIONS = 16,
 };
 
 struct soxadmin_memory {

@@ -43,3 +43,17 @@ bool azn_registry_remove(azn_attrlist_h_t handle) {
     r.lists.erase(it);
     return true;
 }
+
+AznListCopyHandle::~AznListCopyHandle() {
+    if (handle_ != AZN_C_INVALID_HANDLE) azn_registry_remove(handle_);
+}
+
+azn_attrlist_h_t AznListCopyHandle::get(const AznAttrList& list) {
+    std::call_once(made_, [&] {
+        try {
+            handle_ = azn_registry_add(std::make_unique<AznAttrList>(list));
+        } catch (...) {  // out of memory: no handle, and none made later either
+        }
+    });
+    return handle_;
+}

@@ -112,7 +112,8 @@ inline MTSServerConfig serverConfig(const std::string& kdb = pki().server) {
     return config;
 }
 
-// An MTSServer running on another thread until stopped or destroyed.
+// An MTSServer running on another thread until stopped or destroyed: echo handlers, or the
+// sessions a test's factory makes.
 class RunningServer {
 public:
     explicit RunningServer(MTSServerConfig config = serverConfig())
@@ -120,6 +121,7 @@ public:
               log.add("peer " + peer.certSubject);
               return std::make_unique<EchoHandler>(log);
           }) {}
+    RunningServer(MTSServerConfig config, MTSSessionFactory factory) : server_(std::move(config), std::move(factory)) {}
     ~RunningServer() {
         server_.stop();
         if (done_.valid()) done_.wait();
