@@ -730,6 +730,15 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, con
                                                         const char** permissions, azn_attrlist_h_t** appcontext,
                                                         oxadmin_accessOutdata** outdata, int count,
                                                         oxadmin_response* rsp);
+/* The same checks decided for the user user_id instead of the caller, as a password login of that
+ * user from no known address would be decided (a POP's network levels give the any-other
+ * network's level), to see why a user is refused. For administrators; an unknown user fails with
+ * status 0x14C012F7, the id in its message. */
+OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccessas(oxadmin_context ctx, const char* user_id,
+                                                          const char** objids, const char** permissions,
+                                                          azn_attrlist_h_t** appcontext,
+                                                          oxadmin_accessOutdata** outdata, int count,
+                                                          oxadmin_response* rsp);
 OXADMIN_API oxadmin_boolean oxadmin_protobj_access(oxadmin_context ctx, const char* objid, const char* permission,
                                                    azn_attrlist_h_t* appcontext, oxadmin_accessOutdata* outdata,
                                                    oxadmin_response* rsp);

@@ -49,14 +49,19 @@ void readRequest(wire::Reader& r, Request& out, std::deque<AznAttrList>& context
 
 }  // namespace
 
-std::uint32_t encodeRequest(std::span<const Request> requests, std::string_view locale,
+std::uint32_t encodeRequest(const ForUser& user, std::span<const Request> requests, std::string_view locale,
                             std::vector<std::uint8_t>& out) {
-    names_codec::MessageWriter m = names_codec::MessageWriter::command(out, oxcmd::kObjectAccess);
-    std::size_t texts = 0;
+    names_codec::MessageWriter m =
+        names_codec::MessageWriter::command(out, user ? oxcmd::kObjectAccessAs : oxcmd::kObjectAccess);
+    std::size_t texts = user ? user->size() : 0;
     for (const Request& q : requests) texts += q.object.size() + q.permission.size();
     out.reserve(64 + requests.size() * kRequestOverhead + texts);  // one allocation, no regrowth
     wire::Writer& w = m.body();
-    w.u32(2);  // accessobject, objlocale
+    w.u32(user ? 3 : 2);  // [userid,] accessobject, objlocale: the catalogue's order
+    if (user) {
+        m.attribute(oxattr::kUserId, Kind::String, 1);
+        w.text(*user);
+    }
     m.attribute(oxattr::kAccessObject, Kind::Object, static_cast<std::uint32_t>(requests.size()));
     for (const Request& q : requests) {
         w.u32((q.object.empty() ? 0 : 1) + (q.permission.empty() ? 0 : 1) + (q.context ? 1 : 0));
@@ -80,9 +85,10 @@ std::uint32_t encodeRequest(std::span<const Request> requests, std::string_view 
     return m.finish();
 }
 
-bool decodeRequest(const std::uint8_t* data, std::size_t size, std::vector<Request>& out,
+bool decodeRequest(const std::uint8_t* data, std::size_t size, ForUser& user, std::vector<Request>& out,
                    std::deque<AznAttrList>& contexts) {
     std::vector<Request> requests;
+    ForUser named;
     bool other = false;
     std::uint32_t code = 0;
     const std::uint32_t status = names_codec::readCommand(data, size, code, [&](wire::Reader& r) {
@@ -91,7 +97,9 @@ bool decodeRequest(const std::uint8_t* data, std::size_t size, std::vector<Reque
         for (std::uint32_t i = 0; i < attrs && r.ok(); ++i) {
             names_codec::AttributeHead a;
             if (!names_codec::readAttributeHead(r, a)) return;
-            if (a.name == oxattr::kAccessObject && a.kind == Kind::Object && !haveObjects) {
+            if (a.name == oxattr::kUserId && a.kind == Kind::String && !named && a.count == 1) {
+                named = r.text();
+            } else if (a.name == oxattr::kAccessObject && a.kind == Kind::Object && !haveObjects) {
                 haveObjects = true;
                 requests.resize(a.count);  // count() checked it against the bytes left
                 for (Request& q : requests) {
@@ -108,7 +116,10 @@ bool decodeRequest(const std::uint8_t* data, std::size_t size, std::vector<Reque
         if (r.ok() && !haveObjects) return otherShape(r, other);
         noScopes(r, other);
     });
-    if (status != 0 || code != oxcmd::kObjectAccess) return false;
+    if (status != 0 || other) return false;
+    // The user id belongs to objectAccessAs, which cannot do without it.
+    if (code != (named ? oxcmd::kObjectAccessAs : oxcmd::kObjectAccess)) return false;
+    user = named;
     out = std::move(requests);
     return true;
 }

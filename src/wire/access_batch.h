@@ -1,8 +1,9 @@
-// The access check (objectAccess) of a whole batch, written and read straight from and to its
-// encoded bytes by the library and by oxmgrd. The bytes are those of the record form (the
-// command's `accessobject` records and `objlocale`; the reply's `accessobject` records of
-// `objstatus`, `objauthzoutcome` and `objperminfo`), so either side may use the record form
-// instead; this form only spares a batch of ten thousand objects the building of as many records.
+// The access check (objectAccess, and objectAccessAs for a named user) of a whole batch, written
+// and read straight from and to its encoded bytes by the library and by oxmgrd. The bytes are those
+// of the record form (the command's `userid` for objectAccessAs, its `accessobject` records and
+// `objlocale`; the reply's `accessobject` records of `objstatus`, `objauthzoutcome` and
+// `objperminfo`), so either side may use the record form instead; this form only spares a batch of
+// ten thousand objects the building of as many records.
 #pragma once
 
 #include "runtime/azn/attrlist.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,14 +29,19 @@ struct Request {
     const AznAttrList* context = nullptr;  // none when NULL
 };
 
+// Whom a batch is decided for: the sender (objectAccess), or the user an administrator names
+// (objectAccessAs; UTF-8, and an empty id is still a user id).
+using ForUser = std::optional<std::string_view>;
+
 // The command: 0 or an encoder status (too large).
-std::uint32_t encodeRequest(std::span<const Request> requests, std::string_view locale,
+std::uint32_t encodeRequest(const ForUser& user, std::span<const Request> requests, std::string_view locale,
                             std::vector<std::uint8_t>& out);
 
-// The requests of a command, as views into data (application contexts decoded into contexts,
-// which must outlive them). False when the bytes are not an objectAccess command of exactly this
-// shape, however valid: the record form then reads it and answers what it holds.
-bool decodeRequest(const std::uint8_t* data, std::size_t size, std::vector<Request>& out,
+// The requests of a command and whom they are for, as views into data (application contexts
+// decoded into contexts, which must outlive them). False when the bytes are not an objectAccess or
+// objectAccessAs command of exactly this shape, however valid: the record form then reads it and
+// answers what it holds.
+bool decodeRequest(const std::uint8_t* data, std::size_t size, ForUser& user, std::vector<Request>& out,
                    std::deque<AznAttrList>& contexts);
 
 // Writes an ok reply of count results, one add() per result, in request order.

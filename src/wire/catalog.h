@@ -249,6 +249,8 @@ inline constexpr Command kCommands[] = {
      kAdmin, "tells whether a protected object exists"},
     {oxcmd::kObjectAccess, "objectAccess", F::Access, request::kObjectAccess, R::WholePayload, nullptr, false,
      A::AnyPrincipal, "decides access to one or more protected objects for the caller"},
+    {oxcmd::kObjectAccessAs, "objectAccessAs", F::Access, request::kObjectAccessAs, R::WholePayload, nullptr, false,
+     kAdmin, "decides access to one or more protected objects for a named user"},
     {oxcmd::kObjectShow, "objectShow", F::Objects, request::kObjectQuery, R::WholePayload, nullptr, false, kAdmin,
      "reads a protected object: own and effective policy, attributes"},
     {oxcmd::kObjectListAndShow, "objectListAndShow", F::Objects, request::kObjectQuery, R::WholePayload, nullptr,

@@ -137,6 +137,7 @@ inline constexpr std::uint32_t kObjectExists = 13139;
 inline constexpr std::uint32_t kObjectAccess = 13140;  // also sent as objectMultiAccess
 inline constexpr std::uint32_t kObjectShow = 13141;
 inline constexpr std::uint32_t kObjectListAndShow = 13142;
+inline constexpr std::uint32_t kObjectAccessAs = 13143;  // objectAccess decided for a named user
 
 inline constexpr std::uint32_t kResourceCreate = 13500;
 inline constexpr std::uint32_t kResourceDelete = 13501;

@@ -153,6 +153,8 @@ inline constexpr Attribute kObjectQuery[] = {
     {oxattr::kObjId, K::String}, {oxattr::kObjLocale, K::String}, {oxattr::kObjInData, K::AttrList, true}};
 inline constexpr Attribute kObjectExists[] = {{oxattr::kObjId, K::String}, {oxattr::kObjLocale, K::String}};
 inline constexpr Attribute kObjectAccess[] = {{oxattr::kAccessObject, K::Object}, {oxattr::kObjLocale, K::String}};
+inline constexpr Attribute kObjectAccessAs[] = {
+    {oxattr::kUserId, K::String}, {oxattr::kAccessObject, K::Object}, {oxattr::kObjLocale, K::String}};
 
 inline constexpr Attribute kResourceCreate[] = {
     {oxattr::kResourceId, K::String}, {oxattr::kDescription, K::String}, {oxattr::kResourceType, K::String}};

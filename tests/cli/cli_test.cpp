@@ -70,6 +70,9 @@ TEST_F(CliTest, ParserRefusalsAreReportedWithUsage) {
         {{"policy", "set", "max-login-failures", "lots"}, "not a value of max-login-failures: lots", ""},
         {{"policy", "set", "tod-access", "funday:0800-1700"}, "not a value of tod-access", ""},
         {{"user", "modify", "bob", "account-valid", "maybe"}, "not a yes/no value: maybe", ""},
+        {{"access", "check", "-user", "bob", "-context", "approver", "/a", "r"}, "-context takes NAME=VALUE: approver",
+         ""},
+        {{"access", "check", "-context", "=ann", "/a", "r"}, "-context takes NAME=VALUE: =ann", ""},
         {{"exit"}, "exit is a command of the interactive mode", ""},
     };
     for (const Case& c : cases) {
@@ -196,13 +199,15 @@ TEST_F(CliTest, ScriptedBatchStopsAtTheFailingLine) {
               "policy set max-login-failures lots\n"
               "user shwo bob\n"
               "user modify bob account-valid maybe\n"
-              "exit\n");
+              "exit\n"
+              "access check -user bob -context approver ( /a /b ) r\n");
     r = tool({"-c", server_->clientRvConf(), "--port", "1", "--dry-run", "-f", file});
     EXPECT_EQ(r.status, 2);
     for (const std::string& e : {file + ":2: not a value of max-login-failures: lots", file + ":3: unknown keyword shwo",
                                  file + ":4: not a yes/no value: maybe",
                                  file + ":5: exit is a command of the interactive mode",
-                                 std::string("5 lines checked, errors above; nothing was sent to the server")})
+                                 file + ":6: -context takes NAME=VALUE: approver",
+                                 std::string("6 lines checked, errors above; nothing was sent to the server")})
         EXPECT_NE(r.err.find(e), std::string::npos) << e << "\n" << r.err;
     r = tool(withPasswordFile({"group", "show", "cli-dry"}));
     EXPECT_EQ(r.status, 1) << "a dry run creates nothing";
@@ -474,6 +479,61 @@ TEST_F(CliTest, AclPopRuleAndActionCommands) {
     writeFile(file,
               "acl delete cli-docs\npop delete cli-office\nrule delete cli-staff\n"
               "action delete -group cli-print p\naction group delete cli-print\nuser delete cli-dee\n");
+    r = tool(withPasswordFile({"-f", file}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// An administrator sees why a user is refused: the user's decisions, with the application context
+// a rule reads, and his own for comparison.
+TEST_F(CliTest, AccessCheckForAnotherUserWithAnApplicationContext) {
+    const std::string file = dir_ + "/access.oxadmin";
+    writeFile(file,
+              "user create cli-amy cn=cli-amy,o=Default Amy Ames Amy-pass-1234\n"
+              "objectspace create /cli-acc \"access checks\"\n"
+              "acl create cli-acc\n"
+              "acl modify cli-acc set user cli-amy Tr\n"
+              "acl modify cli-acc set any-other T\n"
+              "rule create -reason \"needs an approver\" cli-approved \"context.approver == \\\"ann\\\"\"\n"
+              "object modify /cli-acc set acl cli-acc\n"
+              "object modify /cli-acc set rule cli-approved\n");
+    ToolResult r = tool(withPasswordFile({"-f", file}));
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Her own entry grants r, and the rule reads the context; every object gets it.
+    r = tool(withPasswordFile({"access", "check", "-user", "cli-amy", "-context", "approver=ann", "-context",
+                               "ticket=7", "-explain", "(", "/cli-acc/a", "/cli-acc/b", ")", "r"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "permission:    r\n"
+              "decisions:     /cli-acc/a: permitted (decision=permitted; acl=cli-acc; acl-entry=user cli-amy)\n"
+              "               /cli-acc/b: permitted (decision=permitted; acl=cli-acc; acl-entry=user cli-amy)\n"
+              "all permitted: yes\n");
+    // Without the context her rule refuses; the administrator himself has only the any-other entry.
+    r = tool(withPasswordFile({"access", "check", "-user", "cli-amy", "-explain", "/cli-acc/a", "r"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("/cli-acc/a: denied (decision=denied; denied-by=rule; acl=cli-acc; acl-entry=user cli-amy; "
+                         "rule=cli-approved; rule-reason=needs an approver)\n"),
+              std::string::npos)
+        << r.out;
+    r = tool(withPasswordFile({"access", "check", "-context", "approver=ann", "-explain", "/cli-acc/a", "r"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("/cli-acc/a: denied (decision=denied; denied-by=acl; acl=cli-acc; acl-entry=any-other; "
+                         "missing=r)\n"),
+              std::string::npos)
+        << r.out;
+
+    // A script reads the decisions in the usual shape.
+    r = tool(withPasswordFile(
+        {"--json", "access", "check", "-user", "cli-amy", "-context", "approver=ann", "/cli-acc/a", "r"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"ok\":true,\"file\":null,\"line\":null,\"result\":{\"permission\":\"r\",\"decisions\":["
+                     "\"/cli-acc/a: permitted\"],\"all_permitted\":true}}\n");
+    r = tool(withPasswordFile({"access", "check", "-user", "cli-nobody", "/cli-acc/a", "r"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "oxadmin: access check failed: 0x14C012F7 The user does not exist. (cli-nobody)\n");
+
+    writeFile(file, "object modify /cli-acc delete rule\nobject modify /cli-acc delete acl\nrule delete cli-approved\n"
+                    "acl delete cli-acc\nobjectspace delete /cli-acc\nuser delete cli-amy\n");
     r = tool(withPasswordFile({"-f", file}));
     EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -79,12 +79,16 @@ std::string firstText(const RVObject& r, const char* name) {
 }
 
 void commandAgrees(const std::uint8_t* data, std::size_t size) {
+    oxaccess::ForUser user;
     std::vector<oxaccess::Request> requests;
     std::deque<AznAttrList> contexts;
-    if (!oxaccess::decodeRequest(data, size, requests, contexts)) return;
+    if (!oxaccess::decodeRequest(data, size, user, requests, contexts)) return;
     NamesCmd record;
     std::uint32_t status = 0;
-    check(record.decode(data, size, status) && record.getCode() == oxcmd::kObjectAccess);
+    check(record.decode(data, size, status) &&
+          record.getCode() == (user ? oxcmd::kObjectAccessAs : oxcmd::kObjectAccess));
+    if (user)
+        check(record.payload().length(oxattr::kUserId) == 1 && *user == firstText(record.payload(), oxattr::kUserId));
     check(requests.size() == record.payload().length(oxattr::kAccessObject));
     for (std::size_t i = 0; i < requests.size(); ++i) {
         RVObject one;

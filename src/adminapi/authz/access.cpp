@@ -13,6 +13,7 @@
 #include <oxadmin/oxadmin.h>
 
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,23 +59,30 @@ std::vector<oxaccess::Result> resultsOf(const RVObject& answer) {
     return results;
 }
 
+// Whom a batch is decided for: the caller, or the user an administrator names (objectAccessAs),
+// in UTF-8.
+using ForUser = std::optional<ZUTF8String_6_0>;
+
 // The batch sent in the record form.
-void sendRecords(const OxApiCall& call, oxadmin_context ctx, const char** objids, const char** permissions,
-                 azn_attrlist_h_t** appcontext, unsigned n, std::vector<oxaccess::Result>& results,
-                 OXCmdResponse& reply) {
+void sendRecords(const OxApiCall& call, oxadmin_context ctx, const ForUser& user, const char** objids,
+                 const char** permissions, azn_attrlist_h_t** appcontext, unsigned n,
+                 std::vector<oxaccess::Result>& results, OXCmdResponse& reply) {
     ZArrayList_6_0 requests(n);
     for (unsigned int i = 0; i < n; ++i)
         requests.add(new RVObject(request(call, objids[i], permissions[i], appcontext ? appcontext[i] : nullptr)));
     RVObject answer;
-    ctx->protocol->objectMultiAccess(requests, answer, reply);
+    if (user)
+        ctx->protocol->objectAccessAs(*user, requests, answer, reply);
+    else
+        ctx->protocol->objectMultiAccess(requests, answer, reply);
     if (reply.isOk()) results = resultsOf(answer);
 }
 
 // The batch written and read as bytes (wire/access_batch.h), the same command without a
 // record per object; false when the protocol does not carry bytes.
-bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids, const char** permissions,
-                 azn_attrlist_h_t** appcontext, unsigned n, std::vector<oxaccess::Result>& results,
-                 OXCmdResponse& reply) {
+bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const ForUser& user, const char** objids,
+                 const char** permissions, azn_attrlist_h_t** appcontext, unsigned n,
+                 std::vector<oxaccess::Result>& results, OXCmdResponse& reply) {
     // Names and permissions go as UTF-8 converted from the local code page: ASCII is the same in
     // both and is sent as it stands.
     std::deque<ZUTF8String_6_0> converted;
@@ -94,8 +102,10 @@ bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids
         if (appcontext && appcontext[i])
             requests[i].context = static_cast<const AznAttrList*>(azn_handle_resolve(*appcontext[i]));
     }
+    oxaccess::ForUser named;
+    if (user) named = std::string_view(user->getChars(), user->length());
     std::vector<std::uint8_t> answer;
-    std::uint32_t status = ctx->protocol->objectMultiAccessEncoded(requests, answer);
+    std::uint32_t status = ctx->protocol->objectMultiAccessEncoded(named, requests, answer);
     if (status == oxstatus::kNotSupported) return false;
     oxReadEncodedReply(
         status, answer, reply,
@@ -106,40 +116,38 @@ bool sendEncoded(const OxApiCall& call, oxadmin_context ctx, const char** objids
     return true;
 }
 
-}  // namespace
-
-OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, const char** objids,
-                                                        const char** permissions, azn_attrlist_h_t** appcontext,
-                                                        oxadmin_accessOutdata** outdata, int count,
-                                                        oxadmin_response* rsp) {
-    OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_multiaccess", ctx, rsp);
-    OX_TRACE_CALL(call, "API ENTRY:oxadmin_protobj_multiaccess -- ctx info=%s;", call.ctxDump());
-    if (!call.start({call.hasContext(), outdata != nullptr})) return OXADMIN_FALSE;
+// Everything of oxadmin_protobj_multiaccess and oxadmin_protobj_multiaccessas after their ENTRY
+// lines: userId is that of the second (which must not be NULL), or nullopt for the first.
+oxadmin_boolean multiAccess(OxApiCall& call, oxadmin_context ctx, std::optional<const char*> userId,
+                            const char** objids, const char** permissions, azn_attrlist_h_t** appcontext,
+                            oxadmin_accessOutdata** outdata, int count) {
+    if (!call.start({call.hasContext(), !userId || *userId != nullptr, outdata != nullptr})) return OXADMIN_FALSE;
     *outdata = nullptr;
     if (count < 1) return call.failWith(oxstatus::kInvalidArgument, "count is <= 0");
     const auto n = static_cast<unsigned int>(count);
     if (!oxAllSet(objids, n) || !oxAllSet(permissions, n)) return call.fail();
 
+    ForUser user;
+    if (userId) user = call.in(*userId);
     std::vector<oxaccess::Result> answers;
     OXCmdResponse reply;
-    if (!sendEncoded(call, ctx, objids, permissions, appcontext, n, answers, reply))
-        sendRecords(call, ctx, objids, permissions, appcontext, n, answers, reply);
+    if (!sendEncoded(call, ctx, user, objids, permissions, appcontext, n, answers, reply))
+        sendRecords(call, ctx, user, objids, permissions, appcontext, n, answers, reply);
     if (!reply.isOk()) {
-        OX_TRACE_CALL(call, "API EXIT:oxadmin_protobj_multiaccess()");
+        OX_TRACE_CALL(call, "API EXIT:%s()", call.name());
         return call.finish(reply);
     }
 
     // A result per request, or none: a shorter or longer answer cannot be matched to the objects.
     if (answers.size() != n) {
-        OX_TRACE_CALL(call,
-                      "API EXIT: oxadmin_protobj_multiaccess() returned length returned by server and count does not "
-                      "match.\n");
+        OX_TRACE_CALL(call, "API EXIT: %s() returned length returned by server and count does not match.\n",
+                      call.name());
         return OXADMIN_FALSE;
     }
     auto* results =
         static_cast<oxadmin_accessOutdata*>(soxadmin_memory::new2(n * sizeof(oxadmin_accessOutdata), OX_CLASS_PLAIN));
     if (!results) {
-        OX_TRACE_CALL(call, "API EXIT: oxadmin_protobj_multiaccess() returned OXADMIN_FALSE, *outdata is NULL\n");
+        OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, *outdata is NULL\n", call.name());
         return OXADMIN_FALSE;
     }
     const char* codeset = oxCodesetOf(ctx);
@@ -149,14 +157,35 @@ OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, con
                                                            std::move(a.permInfo), codeset);
         if (!results[i]) {
             releaseResults(results, static_cast<int>(i));
-            OX_TRACE_CALL(call,
-                          "API EXIT: oxadmin_protobj_multiaccess() returned OXADMIN_FALSE, (*outdata)[i] is NULL\n");
+            OX_TRACE_CALL(call, "API EXIT: %s() returned OXADMIN_FALSE, (*outdata)[i] is NULL\n", call.name());
             return OXADMIN_FALSE;
         }
     }
     *outdata = results;
-    OX_TRACE_CALL(call, "API EXIT:oxadmin_protobj_multiaccess()");
+    OX_TRACE_CALL(call, "API EXIT:%s()", call.name());
     return call.finish(reply);
+}
+
+}  // namespace
+
+OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccess(oxadmin_context ctx, const char** objids,
+                                                        const char** permissions, azn_attrlist_h_t** appcontext,
+                                                        oxadmin_accessOutdata** outdata, int count,
+                                                        oxadmin_response* rsp) {
+    OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_multiaccess", ctx, rsp);
+    OX_TRACE_CALL(call, "API ENTRY:oxadmin_protobj_multiaccess -- ctx info=%s;", call.ctxDump());
+    return multiAccess(call, ctx, std::nullopt, objids, permissions, appcontext, outdata, count);
+}
+
+OXADMIN_API oxadmin_boolean oxadmin_protobj_multiaccessas(oxadmin_context ctx, const char* user_id,
+                                                          const char** objids, const char** permissions,
+                                                          azn_attrlist_h_t** appcontext,
+                                                          oxadmin_accessOutdata** outdata, int count,
+                                                          oxadmin_response* rsp) {
+    OxApiCall call(OxFamily::ProtObj, "oxadmin_protobj_multiaccessas", ctx, rsp);
+    OX_TRACE_CALL(call, "API ENTRY:oxadmin_protobj_multiaccessas -- ctx info=%s; user_id = %s;", call.ctxDump(),
+                  oxS(user_id));
+    return multiAccess(call, ctx, user_id, objids, permissions, appcontext, outdata, count);
 }
 
 OXADMIN_API oxadmin_boolean oxadmin_protobj_access(oxadmin_context ctx, const char* objid, const char* permission,

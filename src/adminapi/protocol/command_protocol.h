@@ -29,7 +29,9 @@
 #include <oxadmin/zutil.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 class NamesCmd;
@@ -232,10 +234,14 @@ public:
     void objectExists(const ZUTF8String_6_0& objid, std::uint32_t& exists, OXCmdResponse& rsp);
     // requests: RVObject elements (objresource, objaccessperm, objappcontext); out: the reply.
     void objectMultiAccess(const ZArrayList_6_0& requests, RVObject& out, OXCmdResponse& rsp);
-    // The same batch on the bytes road, without a record per object (wire/access_batch.h): 0 with
-    // the encoded reply, kNotSupported when it must take the record road, or another
-    // status.
-    std::uint32_t objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
+    // The same batch decided for the user userId instead of the caller (for administrators).
+    void objectAccessAs(const ZUTF8String_6_0& userId, const ZArrayList_6_0& requests, RVObject& out,
+                        OXCmdResponse& rsp);
+    // Either batch on the bytes road, without a record per object (wire/access_batch.h): for the
+    // caller, or for *user (UTF-8) when one is given. 0 with the encoded reply, kNotSupported when
+    // it must take the record road, or another status.
+    std::uint32_t objectMultiAccessEncoded(const std::optional<std::string_view>& user,
+                                           std::span<const oxaccess::Request> requests,
                                            std::vector<std::uint8_t>& reply);
 
     // ===== End of authorization commands ======================================================

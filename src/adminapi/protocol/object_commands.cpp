@@ -149,9 +149,16 @@ void commandProtocol::objectMultiAccess(const ZArrayList_6_0& requests, RVObject
     exchange(cmd, &out, rsp);
 }
 
-std::uint32_t commandProtocol::objectMultiAccessEncoded(std::span<const oxaccess::Request> requests,
+void commandProtocol::objectAccessAs(const ZUTF8String_6_0& userId, const ZArrayList_6_0& requests, RVObject& out,
+                                     OXCmdResponse& rsp) {
+    NamesCmd cmd = oxreq::build<oxcmd::kObjectAccessAs>(userId, oxreq::Records{requests}, localeName());
+    exchange(cmd, &out, rsp);
+}
+
+std::uint32_t commandProtocol::objectMultiAccessEncoded(const std::optional<std::string_view>& user,
+                                                        std::span<const oxaccess::Request> requests,
                                                         std::vector<std::uint8_t>& reply) {
     std::vector<std::uint8_t> command;
-    if (std::uint32_t status = oxaccess::encodeRequest(requests, localeName().str(), command)) return status;
-    return sendEncoded(oxcmd::kObjectAccess, command, reply);
+    if (std::uint32_t status = oxaccess::encodeRequest(user, requests, localeName().str(), command)) return status;
+    return sendEncoded(user ? oxcmd::kObjectAccessAs : oxcmd::kObjectAccess, command, reply);
 }

@@ -19,56 +19,66 @@ AznAttrList listOf(const char* name, const char* value) {
     return l;
 }
 
+// Both commands: objectAccess for the caller, objectAccessAs for a named user (an empty id too,
+// which is still a user id and no objectAccess).
 TEST(AccessBatch, TheCommandIsTheRecordFormByteForByte) {
     const AznAttrList context = listOf("ticket", "42");
     const std::vector<oxaccess::Request> requests = {
         {"/a", "r"}, {"", "r"}, {"/b", ""}, {"", ""}, {"/c/\xc3\xa9", "Tx", &context}};
-    std::vector<std::uint8_t> encoded;
-    ASSERT_EQ(oxaccess::encodeRequest(requests, "en_US.UTF-8", encoded), 0u);
+    for (const oxaccess::ForUser& user : {oxaccess::ForUser(), oxaccess::ForUser("ann"), oxaccess::ForUser("")}) {
+        SCOPED_TRACE(user ? "for \"" + std::string(*user) + "\"" : std::string("for the caller"));
+        std::vector<std::uint8_t> encoded;
+        ASSERT_EQ(oxaccess::encodeRequest(user, requests, "en_US.UTF-8", encoded), 0u);
 
-    NamesCmd cmd(oxcmd::kObjectAccess);
-    for (const oxaccess::Request& q : requests) {
-        RVObject r;
-        if (!q.object.empty()) r.addStringValue(oxattr::kObjResource, std::string(q.object).c_str());
-        if (!q.permission.empty()) r.addStringValue(oxattr::kObjAccessPerm, std::string(q.permission).c_str());
-        if (q.context) r.addAttrListValue(oxattr::kObjAppContext, *q.context);
-        cmd.payload().addObjectValue(oxattr::kAccessObject, r);
+        NamesCmd cmd(user ? oxcmd::kObjectAccessAs : oxcmd::kObjectAccess);
+        if (user) cmd.payload().addStringValue(oxattr::kUserId, std::string(*user).c_str());
+        for (const oxaccess::Request& q : requests) {
+            RVObject r;
+            if (!q.object.empty()) r.addStringValue(oxattr::kObjResource, std::string(q.object).c_str());
+            if (!q.permission.empty()) r.addStringValue(oxattr::kObjAccessPerm, std::string(q.permission).c_str());
+            if (q.context) r.addAttrListValue(oxattr::kObjAppContext, *q.context);
+            cmd.payload().addObjectValue(oxattr::kAccessObject, r);
+        }
+        cmd.payload().addStringValue(oxattr::kObjLocale, "en_US.UTF-8");
+        std::vector<std::uint8_t> records;
+        std::uint32_t status = 0;
+        ASSERT_TRUE(cmd.encode(records, status));
+        EXPECT_EQ(encoded, records);
+
+        oxaccess::ForUser readUser = "someone else";
+        std::vector<oxaccess::Request> read;
+        std::deque<AznAttrList> contexts;
+        ASSERT_TRUE(oxaccess::decodeRequest(records.data(), records.size(), readUser, read, contexts));
+        EXPECT_EQ(readUser, user);
+        ASSERT_EQ(read.size(), requests.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].object, requests[i].object) << i;
+            EXPECT_EQ(read[i].permission, requests[i].permission) << i;
+            EXPECT_EQ(read[i].context != nullptr, requests[i].context != nullptr) << i;
+        }
+        ASSERT_NE(read[4].context, nullptr);
+        EXPECT_TRUE(read[4].context->find("ticket"));
+
+        // Every shorter message is refused, never read past its end.
+        for (std::size_t n = 0; n < records.size(); ++n)
+            EXPECT_FALSE(oxaccess::decodeRequest(records.data(), n, readUser, read, contexts)) << n;
     }
-    cmd.payload().addStringValue(oxattr::kObjLocale, "en_US.UTF-8");
-    std::vector<std::uint8_t> records;
-    std::uint32_t status = 0;
-    ASSERT_TRUE(cmd.encode(records, status));
-    EXPECT_EQ(encoded, records);
-
-    std::vector<oxaccess::Request> read;
-    std::deque<AznAttrList> contexts;
-    ASSERT_TRUE(oxaccess::decodeRequest(records.data(), records.size(), read, contexts));
-    ASSERT_EQ(read.size(), requests.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        EXPECT_EQ(read[i].object, requests[i].object) << i;
-        EXPECT_EQ(read[i].permission, requests[i].permission) << i;
-        EXPECT_EQ(read[i].context != nullptr, requests[i].context != nullptr) << i;
-    }
-    ASSERT_NE(read[4].context, nullptr);
-    EXPECT_TRUE(read[4].context->find("ticket"));
-
-    // Every shorter message is refused, never read past its end.
-    for (std::size_t n = 0; n < records.size(); ++n)
-        EXPECT_FALSE(oxaccess::decodeRequest(records.data(), n, read, contexts)) << n;
 }
 
 // Shapes the batch reader leaves to the record form.
 TEST(AccessBatch, OtherCommandShapesAreNotRead) {
-    auto shapeOf = [](auto fill) {
-        NamesCmd cmd(oxcmd::kObjectAccess);
+    auto shapeOf = [](std::uint32_t code, auto fill) {
+        NamesCmd cmd(code);
         fill(cmd.payload());
         std::vector<std::uint8_t> bytes;
         std::uint32_t status = 0;
         cmd.encode(bytes, status);
+        oxaccess::ForUser user;
         std::vector<oxaccess::Request> read;
         std::deque<AznAttrList> contexts;
-        return oxaccess::decodeRequest(bytes.data(), bytes.size(), read, contexts);
+        return oxaccess::decodeRequest(bytes.data(), bytes.size(), user, read, contexts);
     };
+    const std::uint32_t access = oxcmd::kObjectAccess, as = oxcmd::kObjectAccessAs;
     RVObject twoNames;
     twoNames.addStringValue(oxattr::kObjResource, "/a");
     twoNames.addStringValue(oxattr::kObjResource, "/b");
@@ -76,18 +86,30 @@ TEST(AccessBatch, OtherCommandShapesAreNotRead) {
     extra.addStringValue("objother", "x");
     RVObject plain;
     plain.addStringValue(oxattr::kObjResource, "/a");
-    EXPECT_TRUE(shapeOf([&](RVObject& p) { p.addObjectValue(oxattr::kAccessObject, plain); }));
-    EXPECT_FALSE(shapeOf([](RVObject&) {}));
-    EXPECT_FALSE(shapeOf([&](RVObject& p) { p.addObjectValue(oxattr::kAccessObject, twoNames); }));
-    EXPECT_FALSE(shapeOf([&](RVObject& p) { p.addObjectValue(oxattr::kAccessObject, extra); }));
-    EXPECT_FALSE(shapeOf([&](RVObject& p) {
+    EXPECT_TRUE(shapeOf(access, [&](RVObject& p) { p.addObjectValue(oxattr::kAccessObject, plain); }));
+    EXPECT_FALSE(shapeOf(access, [](RVObject&) {}));
+    EXPECT_FALSE(shapeOf(access, [&](RVObject& p) { p.addObjectValue(oxattr::kAccessObject, twoNames); }));
+    EXPECT_FALSE(shapeOf(access, [&](RVObject& p) { p.addObjectValue(oxattr::kAccessObject, extra); }));
+    EXPECT_FALSE(shapeOf(access, [&](RVObject& p) {
         p.addObjectValue(oxattr::kAccessObject, plain);
         p.addStringValue("objother", "x");
     }));
-    EXPECT_FALSE(shapeOf([&](RVObject& p) {
+    EXPECT_FALSE(shapeOf(access, [&](RVObject& p) {
         p.addObjectValue(oxattr::kAccessObject, plain);
         p.addStringValue(oxattr::kObjLocale, "C", "ascope");
     }));
+    // The user id makes objectAccessAs: it belongs to that code alone, once.
+    auto forUser = [&](std::initializer_list<const char*> ids) {
+        return [&plain, ids](RVObject& p) {
+            for (const char* id : ids) p.addStringValue(oxattr::kUserId, id);
+            p.addObjectValue(oxattr::kAccessObject, plain);
+        };
+    };
+    EXPECT_TRUE(shapeOf(as, forUser({"ann"})));
+    EXPECT_FALSE(shapeOf(as, forUser({})));
+    EXPECT_FALSE(shapeOf(as, forUser({"ann", "bob"})));
+    EXPECT_FALSE(shapeOf(access, forUser({"ann"})));
+    EXPECT_FALSE(shapeOf(oxcmd::kObjectShow, forUser({"ann"})));
 }
 
 TEST(AccessBatch, TheReplyIsTheRecordFormAndAlikeResultsShareTheirExplanation) {

@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kInvalid = OXADMIN_STATUS_INVALID_ARGUMENT;
 constexpr std::uint32_t kRefused = 0x14C0A001u;  // any refusal by the server
 constexpr std::uint32_t kAccess = 13140;
+constexpr std::uint32_t kAccessAs = 13143;
 constexpr std::uint32_t kNoSuchObject = 0x14C01432u;
 
 // One attribute list the test owns.
@@ -108,6 +109,38 @@ TEST(Access, RequestsCarryOnlyWhatIsGiven) {
     EXPECT_EQ(dumpRecord(sentRequests(server).at(0)), R"(objresource="/web/a" objaccessperm="r")");
 }
 
+// For another user: the user id, then the very requests of the caller's own check; the trace
+// names the operation and the user.
+TEST(Access, ACheckForAUserSendsItsIdBeforeTheSameRequests) {
+    AttrList app;
+    azn_attrlist_add_entry(app.h, "approver", "ann");
+    const char* objids[] = {"/web/a", "/web/b"};
+    const char* perms[] = {"r", "Tx"};
+    azn_attrlist_h_t* contexts[] = {&app.h, nullptr};
+    StubServer server;
+    server.replyOk(answer({{0, 1, "a"}, {0, 0, "b"}}));
+    server.replyOk(answer({{0, 1, "a"}, {0, 0, "b"}}));
+    Response rsp;
+    oxadmin_accessOutdata* results = nullptr;
+    ASSERT_EQ(oxadmin_protobj_multiaccess(server.ctx, objids, perms, contexts, &results, 2, rsp.out()), OXADMIN_TRUE);
+    freeResults(results, 2);
+    const std::string own = dumpRecord(server.sent.back().payload());
+
+    TraceCapture trace;
+    ASSERT_EQ(oxadmin_protobj_multiaccessas(server.ctx, "ann", objids, perms, contexts, &results, 2, rsp.out()),
+              OXADMIN_TRUE);
+    EXPECT_EQ(server.lastCode(), kAccessAs);
+    EXPECT_EQ(dumpRecord(server.sent.back().payload()), "userid=\"ann\" " + own);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(oxadmin_accessOutdata_getAccessResult(results[0]), OXADMIN_ACCESS_PERMITTED);
+    EXPECT_EQ(permInfo(results[1]), "b");
+    freeResults(results, 2);
+    EXPECT_NE(trace.text().find("API ENTRY:oxadmin_protobj_multiaccessas -- ctx info="), std::string::npos)
+        << trace.text();
+    EXPECT_NE(trace.text().find("; user_id = ann;"), std::string::npos) << trace.text();
+    EXPECT_NE(trace.text().find("API EXIT:oxadmin_protobj_multiaccessas()"), std::string::npos) << trace.text();
+}
+
 TEST(Access, ResultsComeBackInRequestOrder) {
     const char* objids[] = {"/web/open", "/web/closed"};
     const char* perms[] = {"r", "r"};
@@ -197,6 +230,12 @@ TEST(Access, MissingArgumentsSendNothing) {
          [&](auto c, auto r) { return oxadmin_protobj_multiaccess(c, objids, noPerm, nullptr, &out, 1, r); }},
         {"no name array",
          [&](auto c, auto r) { return oxadmin_protobj_multiaccess(c, nullptr, perms, nullptr, &out, 1, r); }},
+        {"for no user",
+         [&](auto c, auto r) {
+             return oxadmin_protobj_multiaccessas(c, nullptr, objids, perms, nullptr, &out, 1, r);
+         }},
+        {"for a user, count 0",
+         [&](auto c, auto r) { return oxadmin_protobj_multiaccessas(c, "ann", objids, perms, nullptr, &out, 0, r); }},
         {"access without a name",
          [&](auto c, auto r) { return oxadmin_protobj_access(c, nullptr, "r", nullptr, &one, r); }},
         {"access without a permission",

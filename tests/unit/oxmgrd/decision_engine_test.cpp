@@ -1,6 +1,7 @@
 // Access decisions: which ACL entry speaks for a caller, inheritance and traverse, permission
 // strings, the POP's window and network levels, warning mode, rules; the command's wire form and
-// audit records; and the policy snapshot following every write, from any connection.
+// audit records, and an administrator's decisions for another user (objectAccessAs); and the
+// policy snapshot following every write, from any connection.
 #include "authz_fixture.h"
 
 #include "oxmgrd/domain/policy_cache.h"
@@ -26,6 +27,15 @@ constexpr std::time_t kWednesdayNoon = 1735734600;  // 2025-01-01 12:30 UTC, a W
 constexpr std::uint32_t kWednesday = 1u << 3;
 
 using Entries = std::vector<std::tuple<std::uint32_t, std::int64_t, std::string>>;
+
+// An explanation as "name=value; " pairs.
+std::string describe(const AznAttrList& info) {
+    std::string out;
+    for (const AznAttrEntry& e : info.entries())
+        for (const AznAttrValue& v : e.values)
+            out += e.name + "=" + (v.type == AznValueType::ULong ? std::to_string(v.ulong) : v.bytes) + "; ";
+    return out;
+}
 
 class DecisionEngineTest : public oxmgrd_test::AuthzFixture {
 protected:
@@ -82,11 +92,7 @@ protected:
     std::string explain(const Decision& d) {
         AznAttrList info;
         explainDecision(*engine, d, info);
-        std::string out;
-        for (const AznAttrEntry& e : info.entries())
-            for (const AznAttrValue& v : e.values)
-                out += e.name + "=" + (v.type == AznValueType::ULong ? std::to_string(v.ulong) : v.bytes) + "; ";
-        return out;
+        return describe(info);
     }
 
     Subject as(const Principal& p, const std::string& address = "127.0.0.1") {
@@ -363,7 +369,7 @@ TEST_F(DecisionEngineTest, TheEncodedCommandAnswersByteForByteAsTheRecordForm) {
         {"/App/a", "r"},   {"/App/a", "x"},     {"/App/b", "x"},     {"/App/dir/c", "r"}, {"bad", "r"},
         {"/App/d", "?"},   {"/App/e", ""},      {"", "r"},           {"/App/f", "r", &context}};
     std::vector<std::uint8_t> encoded;
-    ASSERT_EQ(oxaccess::encodeRequest(requests, "C", encoded), 0u);
+    ASSERT_EQ(oxaccess::encodeRequest(std::nullopt, requests, "C", encoded), 0u);
 
     for (const Principal* who : {&alice, &bob}) {
         const Caller caller{"10.1.1.1", kPasswordAuthLevel};
@@ -393,6 +399,147 @@ TEST_F(DecisionEngineTest, TheEncodedCommandAnswersByteForByteAsTheRecordForm) {
     EXPECT_FALSE(Dispatcher::standard().executeEncoded(*store, bob, server, oxcmd::kObjectAccess, oddBytes, oddReply,
                                                        status));
     EXPECT_TRUE(oddReply.empty());
+}
+
+// objectAccessAs: an administrator asks for another user's decisions. Every command is sent in
+// both forms a session may run, which must answer alike (a refusal the encoded form leaves to the
+// record form).
+class AccessAsCommand : public DecisionEngineTest {
+protected:
+    void SetUp() override {
+        DecisionEngineTest::SetUp();
+        ASSERT_TRUE(log.open(dir.file("server.log")));
+    }
+
+    // objectAccessAs for user as sender sends it from caller (objectAccess without a user): the
+    // reply's first status; results holds each object's explanation.
+    std::uint32_t ask(const Principal& sender, const oxaccess::ForUser& user,
+                      const std::vector<oxaccess::Request>& requests) {
+        results.clear();
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(oxaccess::encodeRequest(user, requests, "C", bytes), 0u);
+        NamesCmd cmd;
+        std::uint32_t status = 0;
+        EXPECT_TRUE(cmd.decode(bytes, status));
+        NamesResponse answer;
+        const std::uint32_t first = Dispatcher::standard().execute(*store, sender, identity, cmd, answer, caller);
+        std::vector<std::uint8_t> expected, encoded;
+        EXPECT_TRUE(answer.encode(expected, status));
+        if (Dispatcher::standard().executeEncoded(*store, sender, identity, cmd.getCode(), bytes, encoded, status,
+                                                  caller)) {
+            EXPECT_EQ(encoded, expected);
+        } else {
+            EXPECT_NE(first, 0u) << "the encoded form answers every batch the record form decides";
+        }
+        const OXMessage* m = answer.getMsg(0);
+        detail = m ? m->getText().str() : std::string();
+        for (std::size_t i = 0; i < answer.payload().length(oxattr::kAccessObject); ++i) {
+            RVObject result;
+            answer.payload().objectValue(oxattr::kAccessObject, result, i);
+            AznAttrList info;
+            result.attrListValue(oxattr::kObjPermInfo, info);
+            results.push_back(describe(info));
+        }
+        return first;
+    }
+
+    std::string logText() {
+        log.flush();
+        std::stringstream lines;
+        lines << std::ifstream(dir.file("server.log")).rdbuf();
+        return lines.str();
+    }
+
+    ServerLog log;
+    PolicyCache cache;
+    ServerIdentity identity{"T", "1.0", &log, &cache};
+    // The administrator's session: from a network the POPs below forbid.
+    const Caller caller{"10.1.1.1", kPasswordAuthLevel};
+    std::vector<std::string> results;
+    std::string detail;
+};
+
+TEST_F(AccessAsCommand, AnAdministratorGetsTheNamedUsersDecisionAsAPasswordLoginFromNowhere) {
+    acl("app", {{kEntryUser, alice.id, "Tr"}, {kEntryAnyOther, 0, "T"}}, "/App");
+    Pop p = pop("office", "/App");
+    p.auditLevel = 1 | 2 | 4;
+    p.networks = {{"10.0.0.0", "255.0.0.0", 1000}};  // the administrator's network
+    p.anyOtherLevel = 1;                             // what a password login reaches
+    write(p);
+
+    // His own decision: his session's network is forbidden, and no entry grants him r.
+    ASSERT_EQ(ask(admin, std::nullopt, {{"/App/x", "T"}, {"/App/x", "r"}}), 0u);
+    EXPECT_EQ(results, (std::vector<std::string>{
+                           "decision=denied; denied-by=authentication-level; acl=app; acl-entry=any-other; "
+                           "pop=office; required-level=1000; ",
+                           "decision=denied; denied-by=acl; acl=app; acl-entry=any-other; missing=r; "}));
+    // Hers: her own entry, from no network: the any-other level, which her level 1 reaches.
+    ASSERT_EQ(ask(admin, "alice", {{"/App/x", "T"}, {"/App/x", "r"}}), 0u);
+    EXPECT_EQ(results, (std::vector<std::string>{"decision=permitted; acl=app; acl-entry=user alice; ",
+                                                 "decision=permitted; acl=app; acl-entry=user alice; "}));
+    ASSERT_EQ(ask(admin, "bob", {{"/App/x", "r"}}), 0u);
+    EXPECT_EQ(results, std::vector<std::string>{
+                           "decision=denied; denied-by=acl; acl=app; acl-entry=any-other; missing=r; "});
+    p.anyOtherLevel = 2;
+    write(p);
+    ASSERT_EQ(ask(admin, "alice", {{"/App/x", "r"}}), 0u);
+    EXPECT_EQ(results, std::vector<std::string>{"decision=denied; denied-by=authentication-level; acl=app; "
+                                                "acl-entry=user alice; pop=office; required-level=2; "});
+
+    // The audit lines name the user decided for and the administrator who asked.
+    const std::string text = logText();
+    EXPECT_NE(text.find("access principal=alice asked-by=admin peer=10.1.1.1 object=/App/x permission=r "
+                        "outcome=permitted"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("access principal=admin peer=10.1.1.1 object=/App/x permission=r outcome=denied"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(AccessAsCommand, OnlyAdministratorsAskAndOnlyForUsersOfTheDomain) {
+    acl("app", {{kEntryAnyOther, 0, "Tr"}}, "/App");
+    struct Case {
+        const Principal& sender;
+        std::string user;
+        std::uint32_t status;
+        std::string detail;
+    } cases[] = {
+        {bob, "alice", kNotAuthorized, ""},
+        {plain, "plain", kNotAuthorized, ""},  // not even for oneself
+        {deleg, "alice", kNotAuthorized, ""},
+        {admin, "nobody", kUserUnknown, "nobody"},
+        {admin, "", kUserUnknown, ""},
+        {admin, "ALICE", 0, ""},  // user ids are matched as the directory matches them
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ask(c.sender, c.user, {{"/App/x", "r"}}), c.status) << c.sender.loginId << " for " << c.user;
+        if (c.status == kUserUnknown) {
+            EXPECT_EQ(detail, c.detail);
+        }
+        EXPECT_EQ(results.size(), c.status ? 0u : 1u);
+    }
+}
+
+TEST_F(AccessAsCommand, TheRuleReadsTheApplicationContextSent) {
+    acl("app", {{kEntryAnyOther, 0, "Tr"}, {kEntryUser, alice.id, "TrR"}}, "/App");
+    {
+        Transaction tx(*store, true);
+        const std::int64_t rule =
+            *store->addRule({0, "approved", "", "context.approver == \"ann\"", "needs an approver"});
+        store->attachPolicy(store->findObject("/App")->id, PolicyKind::Rule, rule);
+        tx.commit();
+    }
+    AznAttrList ann, eve;
+    ann.add("approver", AznAttrValue::string("ann"));
+    eve.add("approver", AznAttrValue::string("eve"));
+    ASSERT_EQ(ask(admin, "bob", {{"/App/x", "r", &ann}, {"/App/x", "r"}, {"/App/x", "r", &eve}}), 0u);
+    const std::string denied =
+        "decision=denied; denied-by=rule; acl=app; acl-entry=any-other; rule=approved; rule-reason=needs an approver; ";
+    EXPECT_EQ(results, (std::vector<std::string>{"decision=permitted; acl=app; acl-entry=any-other; ", denied, denied}));
+    // Alice's entry lets her bypass rules, context or not.
+    ASSERT_EQ(ask(admin, "alice", {{"/App/x", "r"}}), 0u);
+    EXPECT_EQ(results.at(0).rfind("decision=permitted;", 0), 0u) << results.at(0);
 }
 
 // The snapshot's own name index against the tree it was built from: every object is found, and
