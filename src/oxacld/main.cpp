@@ -45,6 +45,7 @@ int serve(const std::string& file, const char* port) {
     oxreplica::PolicyReplica replica(config.upstream.domain);
     oxreplica::Follower::Settings settings;
     settings.waitSeconds = config.waitSeconds;
+    settings.log = [](const std::string& line) { std::fprintf(stderr, "oxacld: %s\n", line.c_str()); };
     oxreplica::Follower follower(config.upstream, replica, settings);
     oxacld::Decider decider(replica, &follower);
 

@@ -4,6 +4,7 @@
 #include "runtime/svc/trace.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 
 namespace oxreplica {
@@ -59,10 +60,17 @@ bool Follower::pause(int ms) {
 }
 
 void Follower::failed(std::uint32_t status, const std::string& why) {
-    std::lock_guard lock(mu_);
-    ++status_.failures;
-    status_.lastStatus = status;
-    status_.lastFailure = why;
+    {
+        std::lock_guard lock(mu_);
+        ++status_.failures;
+        status_.lastStatus = status;
+        status_.lastFailure = why;
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", status);
+    if (settings_.log)
+        settings_.log("the management server did not answer (" + std::string(code) + (why.empty() ? "" : ": " + why) +
+                      "); deciding from generation " + std::to_string(replica_.generation()));
 }
 
 void Follower::run() {
@@ -111,12 +119,16 @@ void Follower::run() {
         }
         wantSnapshot = false;
         retryMs = settings_.retryMinMs;
+        bool recovered = false;
         {
             std::lock_guard lock(mu_);
+            recovered = status_.lastStatus != 0;
             status_.lastStatus = 0;
             status_.lastFailure.clear();
             status_.upstreamFingerprint = upstream.serverFingerprint();
         }
+        if (recovered && settings_.log)
+            settings_.log("the management server answers again; generation " + std::to_string(replica_.generation()));
         if (answer.format == PolicyAnswer::Format::Current && std::chrono::steady_clock::now() - asked < kQuickAnswer &&
             !pause(kQuickPauseMs))
             return;

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@ public:
         int waitSeconds = 10;           // how long one changes request may wait on the server
         int retryMinMs = 250;           // the first wait after a failure
         int retryMaxMs = 30000;         // the longest
+        // Told each failure and each recovery, one line each (none: traced only).
+        std::function<void(const std::string&)> log;
     };
 
     // config and replica outlive the follower.

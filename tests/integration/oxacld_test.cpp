@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,20 +37,23 @@ class Acld {
 public:
     Acld(const std::string& dir, const std::string& config) : dir_(dir), config_(config) {}
     bool start() {
-        std::optional<std::string> address = process_.start(
-            OXACLD_BINARY, {"serve", "--config", config_, "--port", port_ ? std::to_string(port_) : "0"},
-            dir_ + "/acld-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".out",
-            dir_ + "/acld-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".err",
-            "oxacld: listening on ");
+        std::optional<std::string> address =
+            process_.start(OXACLD_BINARY, {"serve", "--config", config_, "--port", port_ ? std::to_string(port_) : "0"},
+                           outFile(), errFile(), "oxacld: listening on ");
         if (!address) return false;
         port_ = static_cast<std::uint16_t>(std::atoi(address->substr(address->rfind(':') + 1).c_str()));
         return port_ != 0;
     }
     const std::string& error() const { return process_.error(); }
+    std::string errors() const { return test_support::fileText(errFile()); }
     std::uint16_t port() const { return port_; }
     ServiceProcess& process() { return process_; }
 
 private:
+    std::string name() const { return dir_ + "/acld-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+    std::string outFile() const { return name() + ".out"; }
+    std::string errFile() const { return name() + ".err"; }
+
     std::string dir_, config_;
     std::uint16_t port_ = 0;
     ServiceProcess process_;
@@ -67,6 +71,13 @@ protected:
     static void SetUpTestSuite() {
         server_ = new LiveServer;
         ASSERT_TRUE(server_->ok()) << server_->error();
+        // Protected values (the servers' passwords) are kept with the installation's key file.
+        // The tool's -local changes read the installation's rv.conf.
+        if (const char* root = std::getenv("RAVELIN_ROOT")) {
+            ::mkdir(root, 0700);
+            ::mkdir((std::string(root) + "/etc").c_str(), 0700);
+            std::ofstream(std::string(root) + "/etc/rv.conf") << test_support::fileText(server_->liveClientConf());
+        }
         dir_ = server_->dataDir() + "/../acld";
         ::mkdir(dir_.c_str(), 0700);
         ::mkdir((dir_ + "/keys").c_str(), 0700);
@@ -280,7 +291,8 @@ TEST_F(Oxacld, ALargeBatchComesFromOneGeneration) {
 }
 
 // The replica list in rank order: the first gone, the next answers; all gone, every decision is
-// denied as unavailable; oxmgrd gone, the replicas go on from the generation they hold.
+// denied as unavailable; oxmgrd gone, the replicas go on from the generation they hold. It stops
+// the suite's servers: it comes last.
 TEST_F(Oxacld, DecisionsSurviveWhatCanBeSurvivedAndAreDeniedOtherwise) {
     Acld second(dir_, acldConf());
     ASSERT_TRUE(second.start()) << second.error();
@@ -290,9 +302,10 @@ TEST_F(Oxacld, DecisionsSurviveWhatCanBeSurvivedAndAreDeniedOtherwise) {
     }
     ::chmod(twoConf.c_str(), 0600);
     ASSERT_EQ(tool({"config", "replica", "remove", "-local", twoConf, "localhost"}).exitStatus, 0) << lastOutput_;
+    // The second ranks first here: once it answers, both hold the policy.
     ASSERT_EQ(tool({"config", "value", "set", "-local", twoConf, "manager", "replica",
-                    "(", "localhost:" + std::to_string(first_->port()) + ":1:",
-                    "127.0.0.1:" + std::to_string(second.port()) + ":2:", ")"})
+                    "(", "localhost:" + std::to_string(second.port()) + ":1:",
+                    "localhost:" + std::to_string(first_->port()) + ":2:", ")"})
                   .exitStatus,
               0)
         << lastOutput_;
@@ -305,11 +318,15 @@ TEST_F(Oxacld, DecisionsSurviveWhatCanBeSurvivedAndAreDeniedOtherwise) {
     ASSERT_EQ(codeOf(oxadmin_decider_open(twoConf.c_str(), 0, &two, &rsp), rsp), 0u);
     ASSERT_TRUE(eventually([&] { return ask("alice", {"/App/docs"}, "r", two).decisions == "P"; }));
 
+    // The management server gone: the replicas go on from the generation they hold.
+    const auto stopping = std::chrono::steady_clock::now();
     server_->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);  // its replicas' waits end with it
     EXPECT_EQ(ask("alice", {"/App/docs", "/App/secret/inner"}, "r", two).decisions, "PD");
-    first_->process().crash();
-    EXPECT_EQ(ask("alice", {"/App/docs", "/App/secret/inner"}, "r", two).decisions, "PD");  // the second answers
     second.process().crash();
+    const Answer next = ask("alice", {"/App/docs", "/App/secret/inner"}, "r", two);
+    EXPECT_EQ(next.decisions, "PD") << next.code;  // the next in rank answers
+    first_->process().crash();
     const Answer none = ask("alice", {"/App/docs", "/App/open"}, "r", two);
     EXPECT_EQ(none.code, kUnavailable);
     EXPECT_EQ(none.decisions, "DD");
@@ -318,8 +335,6 @@ TEST_F(Oxacld, DecisionsSurviveWhatCanBeSurvivedAndAreDeniedOtherwise) {
     oxadmin_decider_close(two, &rsp);
     oxadmin_free(rsp);
     oxadmin_free(two);
-    // Later tests of this suite need the servers back: the management server on its new port.
-    ASSERT_TRUE(server_->restart()) << server_->error();
 }
 
 }  // namespace

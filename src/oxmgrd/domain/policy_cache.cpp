@@ -1,5 +1,6 @@
 #include "oxmgrd/domain/policy_cache.h"
 
+#include "runtime/mts/stop_on_signal.h"
 #include "runtime/svc/core_gate.h"
 #include "runtime/svc/statuses.h"
 
@@ -97,7 +98,7 @@ std::int64_t PolicyCache::waitPast(Store& store, std::int64_t since, std::chrono
     oxsvc::Waiting notComputing;
     for (;;) {
         const std::int64_t seen = generation();
-        if (seen != since || std::chrono::steady_clock::now() >= deadline) return seen;
+        if (seen != since || std::chrono::steady_clock::now() >= deadline || StopOnSignal::requested()) return seen;
         lock.lock();
         woken_.wait_for(lock, kPollInterval, [&] { return wakes_ != wakes; });
         const bool woken = wakes_ != wakes;

@@ -36,7 +36,7 @@ public:
     // Waits, in read transactions of its own and giving its core to others, until the store's
     // generation is past since, the deadline passes or wake() is called; the generation it saw
     // last. Only so many wait at once (the rest return at once, and their replicas ask again a
-    // little later): each holds a server thread. Throws StoreError.
+    // little later): each holds a server thread. A stop signal ends every wait. Throws StoreError.
     std::int64_t waitPast(Store& store, std::int64_t since, std::chrono::steady_clock::time_point deadline);
     // Ends every wait now (a replica told to catch up at once, the server stopping).
     void wake();

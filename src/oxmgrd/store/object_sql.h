@@ -206,7 +206,7 @@ PolicyRows loadPolicy(Db& db, FindPop findPop) {
         // Grants follow their entry (LEFT JOIN keeps entries that grant nothing).
         auto q = db.prepare(
             "SELECT e.id, e.acl_ref, e.type, COALESCE(e.principal_ref, e.group_ref, 0), g.action_ref"
-            " FROM acl_entries e LEFT JOIN acl_grants g ON g.entry_ref = e.id ORDER BY e.acl_ref, e.position");
+            " FROM acl_entries e LEFT JOIN acl_grants g ON g.entry_ref = e.id ORDER BY e.acl_ref, e.position, g.action_ref");
         std::int64_t current = -1;
         while (q.step()) {
             if (q.integer(0) != current) {
@@ -237,11 +237,11 @@ PolicyRows loadPolicy(Db& db, FindPop findPop) {
         while (q.step()) rows.rules.push_back({q.integer(0), q.text(1), q.text(2), q.text(3), q.text(4)});
     }
     {
-        auto q = db.prepare("SELECT id, login_id FROM principals WHERE is_user = 1");
+        auto q = db.prepare("SELECT id, login_id FROM principals WHERE is_user = 1 ORDER BY id");
         while (q.step()) rows.users.push_back({q.integer(0), q.text(1)});
     }
     {
-        auto q = db.prepare("SELECT id, group_id FROM groups WHERE is_group = 1");
+        auto q = db.prepare("SELECT id, group_id FROM groups WHERE is_group = 1 ORDER BY id");
         while (q.step()) rows.groups.push_back({q.integer(0), q.text(1)});
     }
     {

@@ -5,9 +5,11 @@
 namespace {
 
 std::atomic<MTSServer*> g_running{nullptr};
+std::atomic<bool> g_requested{false};
 
 extern "C" void onStopSignal(int) {
-    if (MTSServer* server = g_running.load()) server->stop();  // async-signal-safe
+    g_requested.store(true);  // lock-free: async-signal-safe
+    if (MTSServer* server = g_running.load()) server->stop();
 }
 
 }  // namespace
@@ -20,6 +22,8 @@ StopOnSignal::StopOnSignal(MTSServer& server) {
     ::sigaction(SIGTERM, &sa, &oldTerm_);
     ::sigaction(SIGINT, &sa, &oldInt_);
 }
+
+bool StopOnSignal::requested() { return g_requested.load(); }
 
 StopOnSignal::~StopOnSignal() {
     ::sigaction(SIGTERM, &oldTerm_, nullptr);
