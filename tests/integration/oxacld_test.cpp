@@ -4,8 +4,11 @@
 // change reaches the application, and the application is never permitted by default: oxmgrd gone,
 // oxacld keeps deciding from what it holds; the first replica gone, the next answers; all gone,
 // every decision is denied as unavailable; a replica of another domain is refused.
+#include "adminapi/frame/context.h"
+#include "adminapi/protocol/command_protocol.h"
 #include "api_support.h"
 #include "live_server.h"
+#include "runtime/names/cmd_response.h"
 #include "support/file_text.h"
 
 #include <oxadmin/azn.h>
@@ -288,6 +291,91 @@ TEST_F(Oxacld, ALargeBatchComesFromOneGeneration) {
     ASSERT_EQ(a.decisions.size(), objects.size());
     EXPECT_EQ(a.decisions.find('D'), std::string::npos);
     EXPECT_GT(a.generation, 0);
+}
+
+// An administrator reaches oxacld through the management server's task relay: its status with its
+// generation, and replicate. Only administrators: the relay checks the right before it relays.
+TEST_F(Oxacld, TheManagementServerRelaysTasksToIt) {
+    unsigned status = 0;
+    oxadmin_context admin =
+        openContext(server_->liveClientConf(), server_->adminUser(), server_->adminPassword(), nullptr, status);
+    ASSERT_EQ(status, 0u);
+    // Registered at the port configuration gave; this one listens where the test let it.
+    OXCmdResponse restored;
+    admin->protocol->serverRestore("oxacld-localhost", "authorization", "oxacld-localhost", "localhost",
+                                   first_->port(), 2, 0, 1, restored);
+    ASSERT_TRUE(restored.isOk());
+    closeContext(admin);
+
+    const ToolRun status1 = tool({"server", "task", "oxacld-localhost", "status"});
+    ASSERT_EQ(status1.exitStatus, 0) << status1.output;
+    EXPECT_NE(status1.output.find("generation "), std::string::npos) << status1.output;
+    EXPECT_NE(status1.output.find("heard from the management server "), std::string::npos) << status1.output;
+    const ToolRun replicate = tool({"server", "replicate", "oxacld-localhost"});
+    EXPECT_EQ(replicate.exitStatus, 0) << replicate.output;
+    const ToolRun tasks = tool({"server", "list-tasks", "oxacld-localhost"});
+    EXPECT_NE(tasks.output.find("replicate: "), std::string::npos) << tasks.output;
+    const ToolRun unknown = tool({"server", "task", "oxacld-localhost", "frobnicate"});
+    EXPECT_NE(unknown.exitStatus, 0);
+    EXPECT_NE(unknown.output.find("0x15E4005C"), std::string::npos) << unknown.output;
+
+    // A user who is no administrator is refused by the management server before anything is relayed.
+    const std::string bobPw = dir_ + "/bob.pw";
+    std::ofstream(bobPw) << kPassword << "\n";
+    ::chmod(bobPw.c_str(), 0600);
+    const ToolRun refused = runProgram(OXADMIN_CLI_BINARY, {"-c", server_->liveClientConf(), "-a", "bob",
+                                                            "--password-file", bobPw, "server", "task",
+                                                            "oxacld-localhost", "status"});
+    EXPECT_NE(refused.exitStatus, 0);
+    EXPECT_NE(refused.output.find("0x15E40002"), std::string::npos) << refused.output;
+}
+
+// On PostgreSQL, a change made through another oxmgrd of the domain reaches the replica too: the
+// generation lives in the store, not in the server that made the change.
+TEST_F(Oxacld, AChangeThroughAnotherManagementServerReachesTheReplica) {
+    if (!onPostgres()) GTEST_SKIP() << "two management servers share a store only on PostgreSQL";
+    LiveServer sibling(LiveServer::SameStoreAs{*server_});
+    ASSERT_TRUE(sibling.ok()) << sibling.error();
+    ASSERT_EQ(ask("bob", {"/App/docs"}, "x").decisions, "D");
+    auto throughSibling = [&](std::vector<std::string> command) {
+        std::vector<std::string> args{"-c", sibling.liveClientConf(), "-a", server_->adminUser(), "--password-file",
+                                      pwFile_};
+        args.insert(args.end(), command.begin(), command.end());
+        return runProgram(OXADMIN_CLI_BINARY, args);
+    };
+    const ToolRun grant = throughSibling({"acl", "modify", "app-acl", "set", "user", "bob", "Tx"});
+    ASSERT_EQ(grant.exitStatus, 0) << grant.output;
+    EXPECT_TRUE(eventually([] { return ask("bob", {"/App/docs"}, "x").decisions == "P"; }, 5s));
+    const ToolRun revoke = throughSibling({"acl", "modify", "app-acl", "remove", "user", "bob"});
+    ASSERT_EQ(revoke.exitStatus, 0) << revoke.output;
+    EXPECT_TRUE(eventually([] { return ask("bob", {"/App/docs"}, "x").decisions == "D"; }, 5s));
+}
+
+// A replica of another domain (another CA) is refused at the handshake: no decision comes from it.
+TEST_F(Oxacld, AnotherDomainsReplicaIsRefused) {
+    LiveServer other;
+    ASSERT_TRUE(other.ok()) << other.error();
+    const std::string otherPw = dir_ + "/other.pw";
+    std::ofstream(otherPw) << other.adminPassword() << "\n";
+    ::chmod(otherPw.c_str(), 0600);
+    const std::string conf = dir_ + "/foreign.conf";
+    const ToolRun configured = runProgram(OXADMIN_CLI_BINARY, {"-c", other.liveClientConf(), "-a", other.adminUser(),
+                                                               "--password-file", otherPw, "config", "configure",
+                                                               conf, dir_ + "/keys", "foreign", "localhost"});
+    ASSERT_EQ(configured.exitStatus, 0) << configured.output;
+    ASSERT_EQ(tool({"config", "replica", "add", "-local", "-port", std::to_string(first_->port()), conf, "localhost"})
+                  .exitStatus,
+              0)
+        << lastOutput_;
+    oxadmin_decider foreign = nullptr;
+    oxadmin_response rsp = nullptr;
+    ASSERT_EQ(codeOf(oxadmin_decider_open(conf.c_str(), 0, &foreign, &rsp), rsp), 0u);
+    const Answer a = ask("alice", {"/App/open"}, "r", foreign);
+    EXPECT_EQ(a.code, kUnavailable);
+    EXPECT_EQ(a.decisions, "D");
+    oxadmin_decider_close(foreign, &rsp);
+    oxadmin_free(rsp);
+    oxadmin_free(foreign);
 }
 
 // The replica list in rank order: the first gone, the next answers; all gone, every decision is

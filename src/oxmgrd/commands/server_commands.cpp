@@ -41,7 +41,7 @@ std::optional<Reach> reach(CommandContext& ctx, const RVObject& request, NamesRe
 
 // The answer another server gave to the task the prepare step relayed (task_relay.h); none when
 // nothing was relayed (the server was registered meanwhile): unreachable.
-TaskReply relayed(const CommandContext& ctx, const RVObject& request) {
+TaskReply relayedAnswer(const CommandContext& ctx, const RVObject& request) {
     TaskReply task;
     if (ctx.prepared && ctx.prepared->relayed) {
         task.status = ctx.prepared->relayedStatus;
@@ -51,6 +51,16 @@ TaskReply relayed(const CommandContext& ctx, const RVObject& request) {
         task.lines.push_back(printable(textOf(request, oxattr::kServerId)) + " was not reached");
     }
     return task;
+}
+
+// The relayed task's answer, or false with the refusal in reply when the server was not reached
+// (a failure of the command, as for any server this one cannot reach; a task the server reached
+// refused is its plug-in status).
+bool relayed(const CommandContext& ctx, const RVObject& request, NamesResponse& reply, TaskReply& task) {
+    task = relayedAnswer(ctx, request);
+    if (task.status != oxstatus::kServerUnreachable) return true;
+    refuse(reply, task.status, task.lines.empty() ? printable(textOf(request, oxattr::kServerId)) : task.lines[0]);
+    return false;
 }
 
 void show(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
@@ -102,7 +112,7 @@ void answer(const TaskReply& task, RVObject& out) {
 void performTask(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     const std::optional<Reach> r = reach(ctx, request, reply);
     if (r == Reach::Self) answer(runTask(ctx, textOf(request, oxattr::kTask)), reply.payload());
-    if (r == Reach::Other) answer(relayed(ctx, request), reply.payload());
+    if (TaskReply task; r == Reach::Other && relayed(ctx, request, reply, task)) answer(task, reply.payload());
 }
 
 void relayTaskText(Store& store, const RVObject& request, const ServerIdentity& server, Prepared& out) {
@@ -115,9 +125,11 @@ bool taskWrites(const RVObject& request) { return taskChanges(textOf(request, ox
 void taskList(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     const std::optional<Reach> r = reach(ctx, request, reply);
     if (r == Reach::Other) {
-        TaskReply task = relayed(ctx, request);
+        TaskReply task;
+        if (!relayed(ctx, request, reply, task)) return;
         if (task.status == 0) addTexts(reply.payload(), oxattr::kTasks, task.lines);
-        task.lines = {task.status == 0 ? std::to_string(task.lines.size()) + " tasks" : "the server was not reached"};
+        task.lines = {task.status == 0 ? std::to_string(task.lines.size()) + " tasks; help describes them"
+                                       : "the server refused to list its tasks"};
         return answer(task, reply.payload());
     }
     if (r != Reach::Self) return;
@@ -138,9 +150,7 @@ void relayHelp(Store& store, const RVObject& request, const ServerIdentity& serv
 void replicate(CommandContext& ctx, const RVObject& request, NamesResponse& reply) {
     const std::optional<Reach> r = reach(ctx, request, reply);
     if (r == Reach::Self && ctx.server.policy) ctx.server.policy->wake();
-    if (r != Reach::Other) return;
-    const TaskReply task = relayed(ctx, request);
-    if (task.status != 0)
+    if (TaskReply task; r == Reach::Other && relayed(ctx, request, reply, task) && task.status != 0)
         refuse(reply, task.status, task.lines.empty() ? printable(textOf(request, oxattr::kServerId)) : task.lines[0]);
 }
 
