@@ -266,6 +266,30 @@ TEST_F(Oxacld, DecisionsEqualTheManagementServers) {
         }
         closeContext(ctx);
     }
+    // A rule that reads the application's context: the same answer with and without it.
+    azn_attrlist_h_t context = AZN_C_INVALID_HANDLE;
+    ASSERT_EQ(azn_attrlist_create(&context), AZN_S_COMPLETE);
+    azn_attrlist_add_entry(context, "approver", "carol");
+    const char* gated[] = {"/App/gated"};
+    const char* read[] = {"r"};
+    azn_attrlist_h_t* contexts[] = {&context};
+    unsigned status = 0;
+    oxadmin_context alice = openContext(server_->liveClientConf(), "alice", kPassword, nullptr, status);
+    ASSERT_EQ(status, 0u);
+    oxadmin_accessOutdata* byManager = nullptr;
+    oxadmin_decisions byReplica = nullptr;
+    oxadmin_response rsp = nullptr;
+    ASSERT_EQ(codeOf(oxadmin_protobj_multiaccess(alice, gated, read, contexts, &byManager, 1, &rsp), rsp), 0u);
+    ASSERT_EQ(codeOf(oxadmin_decider_checkmany(decider_, "alice", 1, gated, read, contexts, 0, &byReplica, &rsp), rsp),
+              0u);
+    EXPECT_EQ(oxadmin_accessOutdata_getAccessResult(byManager[0]), OXADMIN_ACCESS_PERMITTED);
+    EXPECT_EQ(oxadmin_decisions_result(byReplica, 0), OXADMIN_ACCESS_PERMITTED);
+    oxadmin_free(byManager[0]);
+    oxadmin_free(byManager);
+    oxadmin_free(byReplica);
+    azn_attrlist_delete(&context);
+    closeContext(alice);
+
     // Spot checks that the table is not trivially equal.
     EXPECT_EQ(ask("alice", {"/App/docs", "/App/secret/inner", "/App/gated", "/App/night", "/App/warned"}, "r")
                   .decisions,
