@@ -1,15 +1,12 @@
 #include "decision/decider_config.h"
 
-#include "runtime/svc/paths.h"
 #include "runtime/svc/statuses.h"
-#include "runtime/zutil/properties_exceptions.h"
-#include "runtime/zutil/stanza_file_properties.h"
+#include "runtime/zutil/stanza_settings.h"
 #include "wire/replica_entry.h"
 
 #include <oxadmin/config.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace oxdecision {
 
@@ -20,64 +17,40 @@ constexpr const char* kDecision = "decision";
 }  // namespace
 
 std::uint32_t readConfig(const std::string& file, Config& out, std::string& why) {
-    auto invalid = [&](std::string text) {
-        why = std::move(text) + " in " + file;
+    StanzaSettings settings;
+    if (!settings.load(file, why)) return oxstatus::kDecisionConfigInvalid;
+    std::string ignored;
+    if (!settings.required("ssl", "ssl-keyfile", ignored, why) ||
+        !settings.required("ssl", "ssl-local-domain", out.domain, why))
         return oxstatus::kDecisionConfigInvalid;
-    };
-    try {
-        ZStanzaFileProperties_6_0 cfg;
-        cfg.load(file.c_str());
-        auto value = [&](const char* stanza, const char* key) { return cfg.getValue(stanza, key).str(); };
+    out.keyFile = settings.path("ssl", "ssl-keyfile");
+    out.stashFile = settings.path("ssl", "ssl-keyfile-stash");
 
-        struct Required {
-            const char* stanza;
-            const char* key;
-            std::string* into;
-        };
-        const Required required[] = {{"ssl", "ssl-keyfile", &out.keyFile}, {"ssl", "ssl-local-domain", &out.domain}};
-        for (const Required& r : required) {
-            *r.into = value(r.stanza, r.key);
-            if (r.into->empty()) return invalid(std::string("[") + r.stanza + "] " + r.key + " is missing or empty");
+    out.replicas.clear();
+    for (ZStanzaValueIterator_6_0 it = settings.properties().getValues("manager", "replica"); it.hasNext();) {
+        const std::string entry = it.next().str();
+        oxwire::ReplicaEntry parsed;
+        if (!oxwire::parseReplicaEntry(entry, static_cast<std::uint16_t>(REPLICA_DEFAULT_PORT),
+                                       static_cast<std::uint32_t>(REPLICA_DEFAULT_RANK), parsed)) {
+            why = "[manager] replica \"" + entry + "\" is not host:port:rank: in " + file;
+            return oxstatus::kDecisionConfigInvalid;
         }
-        out.keyFile = rv_get_path(out.keyFile.c_str());
-        out.stashFile = value("ssl", "ssl-keyfile-stash");
-        if (!out.stashFile.empty()) out.stashFile = rv_get_path(out.stashFile.c_str());
-
-        out.replicas.clear();
-        for (ZStanzaValueIterator_6_0 it = cfg.getValues("manager", "replica"); it.hasNext();) {
-            const std::string entry = it.next().str();
-            oxwire::ReplicaEntry parsed;
-            if (!oxwire::parseReplicaEntry(entry, static_cast<std::uint16_t>(REPLICA_DEFAULT_PORT),
-                                           static_cast<std::uint32_t>(REPLICA_DEFAULT_RANK), parsed))
-                return invalid("[manager] replica \"" + entry + "\" is not host:port:rank:");
-            out.replicas.push_back({parsed.host, parsed.port, parsed.rank});
-        }
-        if (out.replicas.empty()) return invalid("[manager] replica lists no authorization server");
-        std::stable_sort(out.replicas.begin(), out.replicas.end(),
-                         [](const ReplicaAddress& a, const ReplicaAddress& b) { return a.rank < b.rank; });
-
-        struct Range {
-            const char* key;
-            int low, high;
-            int* into;
-        };
-        const Range ranges[] = {{"deadline-seconds", 1, 60, &out.deadlineSeconds},
-                                {"retry-seconds", 1, 3600, &out.retrySeconds}};
-        for (const Range& r : ranges) {
-            const std::string text = value(kDecision, r.key);
-            if (text.empty()) continue;
-            int number = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || end != text.data() + text.size() || number < r.low || number > r.high)
-                return invalid(std::string("[decision] ") + r.key + " must be a number from " + std::to_string(r.low) +
-                               " to " + std::to_string(r.high));
-            *r.into = number;
-        }
-        return 0;
-    } catch (const ZException_6_0&) {
-        why = "cannot read " + file;
+        out.replicas.push_back({parsed.host, parsed.port, parsed.rank});
+    }
+    if (out.replicas.empty()) {
+        why = "[manager] replica lists no authorization server in " + file;
         return oxstatus::kDecisionConfigInvalid;
     }
+    std::stable_sort(out.replicas.begin(), out.replicas.end(),
+                     [](const ReplicaAddress& a, const ReplicaAddress& b) { return a.rank < b.rank; });
+
+    long deadline = out.deadlineSeconds, retry = out.retrySeconds;
+    if (!settings.number(kDecision, "deadline-seconds", 1, 60, deadline, why) ||
+        !settings.number(kDecision, "retry-seconds", 1, 3600, retry, why))
+        return oxstatus::kDecisionConfigInvalid;
+    out.deadlineSeconds = static_cast<int>(deadline);
+    out.retrySeconds = static_cast<int>(retry);
+    return 0;
 }
 
 }  // namespace oxdecision

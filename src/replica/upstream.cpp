@@ -6,13 +6,9 @@
 #include "runtime/names/names_cmd.h"
 #include "runtime/names/names_response.h"
 #include "runtime/names/rvobject_impl.h"
-#include "runtime/svc/paths.h"
 #include "runtime/svc/statuses.h"
-#include "runtime/zutil/properties_exceptions.h"
-#include "runtime/zutil/stanza_file_properties.h"
 #include "wire/catalog_names.h"
 
-#include <charconv>
 
 namespace oxreplica {
 
@@ -23,9 +19,6 @@ const MTSBufferID& adminService() {
     static const MTSBufferID id(517, 1536, 0);
     return id;
 }
-
-// A key file name as configuration wrote it, mapped to this installation.
-std::string installed(const std::string& name) { return rv_get_path(name.c_str()); }
 
 class AccountInfo : public MTSAuthnInfo {
 public:
@@ -44,45 +37,26 @@ private:
 
 }  // namespace
 
-std::uint32_t readUpstreamConfig(const std::string& file, UpstreamConfig& out, std::string& why) {
-    try {
-        ZStanzaFileProperties_6_0 cfg;
-        cfg.load(file.c_str());
-        auto value = [&](const char* stanza, const char* key) { return cfg.getValue(stanza, key).str(); };
-        struct Required {
-            const char* stanza;
-            const char* key;
-            std::string* into;
-        };
-        std::string port;
-        const Required required[] = {{"manager", "master-host", &out.host},
-                                     {"manager", "master-port", &port},
-                                     {"ssl", "ssl-keyfile", &out.keyFile},
-                                     {"ssl", "ssl-local-domain", &out.domain},
-                                     {"aznapi-configuration", "rv-user-name", &out.userId},
-                                     {"aznapi-configuration", "rv-user-pwd", &out.password.text()}};
-        for (const Required& r : required) {
-            *r.into = value(r.stanza, r.key);
-            if (r.into->empty()) {
-                why = std::string("[") + r.stanza + "] " + r.key + " is missing or empty in " + file;
-                return oxstatus::kDecisionConfigInvalid;
-            }
-        }
-        std::uint32_t number = 0;
-        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-        if (ec != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535) {
-            why = "[manager] master-port is not a port number in " + file;
-            return oxstatus::kDecisionConfigInvalid;
-        }
-        out.port = number;
-        out.keyFile = installed(out.keyFile);
-        out.stashFile = value("ssl", "ssl-keyfile-stash");
-        out.stashFile = out.stashFile.empty() ? "" : installed(out.stashFile);
-        return 0;
-    } catch (const ZException_6_0&) {
-        why = "cannot read " + file;
-        return oxstatus::kDecisionConfigInvalid;
-    }
+std::uint32_t readUpstreamConfig(const StanzaSettings& file, UpstreamConfig& out, std::string& why) {
+    std::string port;
+    const struct {
+        const char* stanza;
+        const char* key;
+        std::string* into;
+    } required[] = {{"manager", "master-host", &out.host},
+                    {"manager", "master-port", &port},
+                    {"ssl", "ssl-keyfile", &out.keyFile},
+                    {"ssl", "ssl-local-domain", &out.domain},
+                    {"aznapi-configuration", "rv-user-name", &out.userId},
+                    {"aznapi-configuration", "rv-user-pwd", &out.password.text()}};
+    for (const auto& r : required)
+        if (!file.required(r.stanza, r.key, *r.into, why)) return oxstatus::kDecisionConfigInvalid;
+    long number = 0;
+    if (!file.number("manager", "master-port", 1, 65535, number, why)) return oxstatus::kDecisionConfigInvalid;
+    out.port = static_cast<std::uint32_t>(number);
+    out.keyFile = file.path("ssl", "ssl-keyfile");
+    out.stashFile = file.path("ssl", "ssl-keyfile-stash");
+    return 0;
 }
 
 struct Upstream::Impl {

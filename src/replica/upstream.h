@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/zutil/secret.h"
+#include "runtime/zutil/stanza_settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,9 @@ struct UpstreamConfig {
     oxrt::SecretString password;
 };
 
-// Reads file into out: 0, or kDecisionConfigInvalid with the key at fault in why.
-std::uint32_t readUpstreamConfig(const std::string& file, UpstreamConfig& out, std::string& why);
+// Reads the settings of a configured server's file into out: 0, or kDecisionConfigInvalid with
+// the key at fault in why.
+std::uint32_t readUpstreamConfig(const StanzaSettings& file, UpstreamConfig& out, std::string& why);
 
 // What the management server sent.
 struct PolicyAnswer {

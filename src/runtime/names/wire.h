@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,5 +141,18 @@ private:
 
     std::vector<std::uint8_t>& out_;
 };
+
+// Runs a decoder: a failed allocation is a message too large, any other exception one not valid;
+// nothing escapes. fn returns the decoder's status.
+template <typename Fn>
+std::uint32_t guardedDecode(Fn fn) noexcept {
+    try {
+        return fn();
+    } catch (const std::bad_alloc&) {
+        return oxstatus::kDecodeTooLarge;
+    } catch (...) {
+        return oxstatus::kDecodeInvalid;
+    }
+}
 
 }  // namespace wire
