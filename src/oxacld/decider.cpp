@@ -80,6 +80,11 @@ oxdecide::DecideReply Decider::decide(const oxdecide::DecideRequest& request, co
     if (request.principal.kind == oxdecide::PrincipalKind::User) {
         subject.principalRef = snapshot->userByLogin(request.principal.loginId);
         subject.authLevel = request.principal.authLevel ? request.principal.authLevel : oxpolicy::kPasswordAuthLevel;
+        // Not decided as unauthenticated: the application named someone, and may have meant another.
+        if (subject.principalRef == 0 && client.server) {
+            reply.status = oxstatus::kUserUnknown;
+            return reply;
+        }
     }
     // A user's own session asks for itself only; a configured server for anyone of the domain.
     const bool self = request.principal.kind == oxdecide::PrincipalKind::User && client.principal != 0 &&

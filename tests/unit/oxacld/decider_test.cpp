@@ -74,6 +74,7 @@ TEST_F(Decider, AServerAsksForAnyoneAUserOnlyForItself) {
     EXPECT_EQ(outcomes(ask(server, "alice")), "PP");
     EXPECT_EQ(outcomes(ask(server, "bob")), "DP");
     EXPECT_EQ(outcomes(ask(server, nullptr)), "DD");  // unauthenticated: no entry for it
+    EXPECT_EQ(ask(server, "nobody").status, oxstatus::kUserUnknown);
     EXPECT_EQ(ask(server, "alice").generation, 5);
 
     const oxacld::Client alice = client("alice");
