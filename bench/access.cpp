@@ -10,12 +10,12 @@
 //                       access check after a policy change pays
 // Each reports checks/s (BM_AccessEndToEnd also the server's CPU per batch: its own CPU column is
 // the client's); compare BM_AccessEndToEnd with BM_EngineDecide of the same run (and with
-// BM_ServerCommand to see how much of the rest is the server's). The tree:
-// the root with an ACL, 10 object spaces (each with a POP; 5 of them with a rule), 100 directories
-// per space (every 10th with one of 10 ACLs), 99 files per directory. Requests: 90% files, 10%
-// names below a file that do not exist (they take its policy); permissions r, x, Tl, rx.
+// BM_ServerCommand to see how much of the rest is the server's). The tree and the requests are
+// support/policy_tree.h's, which bench_decisions asks of oxacld too.
 // Run under `taskset -c 0` and without it to see both placements.
 #include "live_server.h"
+#include "support/policy_tree.h"
+#include "support/process_stats.h"
 
 #include "oxmgrd/commands/dispatcher.h"
 #include "oxmgrd/domain/authorization.h"
@@ -32,104 +32,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kSpaces = 10, kDirs = 100, kFiles = 99;
-constexpr int kBatch = 10000;
-
-// The tree and the policy, written straight into the live server's store in one transaction (as
-// another oxmgrd process over the same store would): the server sees the new policy generation
-// at its next access check.
-std::string buildPolicy(oxmgrd::Store& store) {
-    using namespace oxmgrd;
-    Transaction tx(store, true);
-    const std::optional<Principal> admin = store.findPrincipal("sec_master");
-    const std::optional<std::int64_t> admins = store.findGroup(kAdministratorsGroup);
-    if (!admin || !admins) return "no administrator";
-    auto actions = [&](const std::string& letters) {
-        std::vector<std::int64_t> out;
-        for (char c : letters) out.push_back(*store.findAction(1, std::string(1, c)));
-        return out;
-    };
-    auto entry = [&](std::uint32_t type, std::int64_t subject, const std::string& perms) {
-        return AclEntry{type, subject, "", perms, actions(perms)};
-    };
-    const std::int64_t root = *store.addAcl("bench-root");
-    store.replaceAcl(root, "", {entry(kEntryGroup, *admins, "Trl"), entry(kEntryAnyOther, 0, "T")});
-    std::vector<std::int64_t> dirAcls;
-    for (int i = 0; i < 10; ++i) {
-        const std::int64_t acl = *store.addAcl("bench-dir-" + std::to_string(i));
-        store.replaceAcl(acl, "", {i % 2 ? entry(kEntryGroup, *admins, "Trx") : entry(kEntryUser, admin->id, "Tr"),
-                                   entry(kEntryAnyOther, 0, "")});
-        dirAcls.push_back(acl);
-    }
-    store.addPop("bench-pop");
-    Pop pop = *store.findPop("bench-pop");
-    pop.dayAccess = 127;  // every day, all day: the window is checked
-    pop.networks = {{"127.0.0.0", "255.0.0.0", 1}, {"10.0.0.0", "255.0.0.0", 2}};
-    store.replacePop(pop);
-    const std::int64_t rule = *store.addRule(
-        {0, "bench-rule", "", "\"administrators\" in user.groups and user.authlevel >= 1 and env.weekday >= 0", "no"});
-
-    const std::int64_t top = store.findObject("/")->id;
-    store.attachPolicy(top, PolicyKind::Acl, root);
-    for (int s = 0; s < kSpaces; ++s) {
-        const std::string space = "/space" + std::to_string(s);
-        const std::int64_t sp = *store.addObject({space, top, true, 0, "", true});
-        store.attachPolicy(sp, PolicyKind::Pop, pop.id);
-        if (s < kSpaces / 2) store.attachPolicy(sp, PolicyKind::Rule, rule);
-        for (int d = 0; d < kDirs; ++d) {
-            const std::string dir = space + "/dir" + std::to_string(d);
-            const std::int64_t dr = *store.addObject({dir, sp, false, 0, "", true});
-            if (d % 10 == 0) store.attachPolicy(dr, PolicyKind::Acl, dirAcls[static_cast<std::size_t>(d / 10)]);
-            for (int f = 0; f < kFiles; ++f)
-                store.addObject({dir + "/file" + std::to_string(f), dr, false, 0, "", true});
-        }
-    }
-    tx.commit();
-    return "";
-}
-
-struct Requests {
-    std::vector<std::string> names, permissions;
-    std::vector<const char*> nameArgs, permissionArgs;
-};
-
-Requests makeRequests() {
-    Requests r;
-    static const char* const kPermissions[] = {"r", "x", "Tl", "rx"};
-    std::uint64_t x = 42;
-    auto next = [&x](std::uint64_t n) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        return (x >> 33) % n;
-    };
-    for (int i = 0; i < kBatch; ++i) {
-        std::string name = "/space" + std::to_string(next(kSpaces)) + "/dir" + std::to_string(next(kDirs)) + "/file" +
-                           std::to_string(next(kFiles));
-        if (i % 10 == 9) name += "/item" + std::to_string(i);
-        r.names.push_back(std::move(name));
-        r.permissions.push_back(kPermissions[next(4)]);
-    }
-    for (int i = 0; i < kBatch; ++i) {
-        r.nameArgs.push_back(r.names[static_cast<std::size_t>(i)].c_str());
-        r.permissionArgs.push_back(r.permissions[static_cast<std::size_t>(i)].c_str());
-    }
-    return r;
-}
+using oxbench::kBatch;
+using oxbench::Requests;
 
 struct Fixture {
     oxmgrd_it::LiveServer server;
     std::unique_ptr<oxmgrd::Store> store;
-    Requests requests = makeRequests();
+    Requests requests = oxbench::makeRequests();
     std::int64_t principal = 0;
     std::string error;
 
@@ -140,7 +56,7 @@ struct Fixture {
         }
         try {
             store = oxmgrd::Store::open(oxmgrd::DataDir(server.dataDir()).store(), oxmgrd::Store::Mode::Existing);
-            error = buildPolicy(*store);
+            error = oxbench::buildPolicy(*store);
             principal = store->findPrincipal(server.adminUser())->id;
         } catch (const std::exception& e) {
             error = e.what();
@@ -164,21 +80,6 @@ void report(benchmark::State& state, unsigned permitted) {
     state.counters["permitted"] = permitted;
 }
 
-// CPU time (user + system) a process has used so far, in milliseconds: the server's share of a
-// batch, which its wall time hides when the machine is busy.
-double cpuMilliseconds(pid_t pid) {
-    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f) return 0;
-    char line[1024] = {};
-    const bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    const char* after = read ? std::strrchr(line, ')') : nullptr;  // the name may hold spaces
-    unsigned long user = 0, system = 0;
-    if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
-        return 0;
-    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 void BM_AccessEndToEnd(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
@@ -189,7 +90,7 @@ void BM_AccessEndToEnd(benchmark::State& state) {
     oxadmin_free(rsp);
     if (!ctx) return state.SkipWithError("login failed");
     unsigned permitted = 0;
-    const double serverBefore = cpuMilliseconds(f.server.pid());
+    const double serverBefore = oxbench::cpuMilliseconds(f.server.pid());
     for (auto _ : state) {
         oxadmin_accessOutdata* out = nullptr;
         rsp = nullptr;
@@ -208,8 +109,8 @@ void BM_AccessEndToEnd(benchmark::State& state) {
         oxadmin_free(out);
     }
     report(state, permitted);
-    state.counters["server_cpu_ms"] =
-        (cpuMilliseconds(f.server.pid()) - serverBefore) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["server_cpu_ms"] = (oxbench::cpuMilliseconds(f.server.pid()) - serverBefore) /
+                                      static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     rsp = nullptr;
     oxadmin_context_delete(ctx, &rsp);
     oxadmin_free(rsp);

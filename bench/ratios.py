@@ -118,6 +118,19 @@ def main(d):
         if many and two:
             row(f"user gets, 200 contexts vs 2 (p99 {many['p99_ms']:.1f} vs {two['p99_ms']:.2f} ms)", many["gets/s"],
                 "/s", two["gets/s"], many["gets/s"] / two["gets/s"], ">= 1")
+        decisions = ours(os.path.join(d, f"decisions-{placement}.json"))
+        acld, mgrd = (decisions.get(f"BM_{s}Checks/10000/real_time") for s in ("Oxacld", "Oxmgrd"))
+        if acld and mgrd:
+            row("decisions through oxacld vs oxmgrd's access command, batches of 10,000 (same run)",
+                acld["checks/s"], "/s", mgrd["checks/s"], acld["checks/s"] / mgrd["checks/s"], ">= 2")
+        e = decisions.get("BM_Propagation/manual_time")
+        if e:
+            row(f"propagation: ACL change to the application's decision, p50 (p99 {e['p99_ms']:.1f}, "
+                f"max {e['max_ms']:.1f} ms)", e["p50_ms"], "ms", None, None, "p50 <= 100, p99 <= 1000")
+        e = decisions.get("BM_OxacldMemory")
+        if e and placement == "plain":
+            row(f"oxacld resident holding 100,010 objects and 10,000 users (peak {e['oxacld_hwm_MiB']:.1f} MiB)",
+                e["oxacld_rss_MiB"], "MiB", None, None, "<= 128")
         e2e, engine = access.get("BM_AccessEndToEnd/real_time"), access.get("BM_EngineDecide/real_time")
         if e2e:
             row("access checks end to end, batches of 10,000", e2e["checks/s"], "/s", None, None, ">= 500000")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One sitting: the reference programs and our benchmarks on this machine, one after the other,
 # under both placements, then the ratios (bench/ratios.py): the directory path beside the
-# references, and the connection and access-check figures beside their own baselines. Run it on
-# a quiet machine, as root the first time (the references install their packages). See
-# bench/README.md.
+# references, and the connection, access-check and oxacld figures beside their own baselines.
+# Run it on a quiet machine, as root the first time (the references install their packages).
+# See bench/README.md.
 #
 #   bench/sitting.sh                 # REPS=3 repetitions, build dir "build"
 #   REPS=5 BUILD=build-rel OUT=/tmp/s bench/sitting.sh
@@ -18,7 +18,8 @@ ANCHORS=${ANCHORS:-../shared/anchors}
 mkdir -p "$OUT"
 rm -f "$OUT"/*.json "$OUT"/anchors.results
 
-cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip bench_connections bench_access >/dev/null
+cmake --build "$BUILD" --target bench_directory bench_admin_roundtrip bench_connections bench_access \
+  bench_decisions >/dev/null
 
 echo "== references ($ANCHORS)"
 # slapd's ports outside the ephemeral range: the references' connection benchmarks leave
@@ -48,8 +49,9 @@ for placement in plain cpu0; do
     done
   done
   # Connections (10,000 held, 200 contexts) run once: each of their runs takes a minute. The access
-  # checks repeat like the others; their engine-alone figure is of the same run.
-  for bench in connections access; do
+  # checks repeat like the others; their engine-alone figure is of the same run, as oxmgrd's
+  # access command is beside oxacld's decisions.
+  for bench in connections access decisions; do
     reps=$REPS
     [ "$bench" = connections ] && reps=1
     echo "== $bench ($placement)"
