@@ -312,13 +312,16 @@ TEST_F(DirectoryApi, LockoutAfterFailedLoginsAndItsEnd) {
     oxadmin_response rsp = nullptr;
     ASSERT_EQ(createUser("ivan"), 0u);
     ASSERT_EQ(codeOf(oxadmin_user_setmaxlgnfails(admin_, "ivan", 2, 0, &rsp), rsp), 0u);
-    ASSERT_EQ(codeOf(oxadmin_user_setdisabletimeint(admin_, "ivan", 2, 0, 0, &rsp), rsp), 0u);
+    ASSERT_EQ(codeOf(oxadmin_user_setdisabletimeint(admin_, "ivan", 5, 0, 0, &rsp), rsp), 0u);
 
     EXPECT_EQ(loginStatus("ivan", "wrong-1"), kLoginFailed);
+    const auto beforeLock = std::chrono::steady_clock::now();
     EXPECT_EQ(loginStatus("ivan", "wrong-2"), kLoginFailed);
-    // Locked: the right password is not even tried.
-    EXPECT_EQ(loginStatus("ivan", kPassword), kAccountLocked);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    // Locked: the right password is not even tried. The lock began after beforeLock; a login
+    // answered within its 5 s must find it (a loaded machine may take longer: then it has ended).
+    const unsigned third = loginStatus("ivan", kPassword);
+    if (std::chrono::steady_clock::now() - beforeLock < std::chrono::seconds(5)) EXPECT_EQ(third, kAccountLocked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5100));
     EXPECT_EQ(loginStatus("ivan", kPassword), 0u);
     // A success resets the count: one more failure does not lock.
     EXPECT_EQ(loginStatus("ivan", "wrong-3"), kLoginFailed);
