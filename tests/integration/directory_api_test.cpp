@@ -320,7 +320,9 @@ TEST_F(DirectoryApi, LockoutAfterFailedLoginsAndItsEnd) {
     // Locked: the right password is not even tried. The lock began after beforeLock; a login
     // answered within its 5 s must find it (a loaded machine may take longer: then it has ended).
     const unsigned third = loginStatus("ivan", kPassword);
-    if (std::chrono::steady_clock::now() - beforeLock < std::chrono::seconds(5)) EXPECT_EQ(third, kAccountLocked);
+    if (std::chrono::steady_clock::now() - beforeLock < std::chrono::seconds(5)) {
+        EXPECT_EQ(third, kAccountLocked);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5100));
     EXPECT_EQ(loginStatus("ivan", kPassword), 0u);
     // A success resets the count: one more failure does not lock.

@@ -75,25 +75,22 @@ std::shared_ptr<const PolicyRows> PolicyCache::sentRows(Store& store, std::int64
     return nullptr;
 }
 
+std::atomic<int> PolicyCache::waiting_{0};
+
 std::int64_t PolicyCache::waitPast(Store& store, std::int64_t since, std::chrono::steady_clock::time_point deadline) {
     auto generation = [&] {
         Transaction tx(store, false);
         return store.policyGeneration();
     };
-    std::unique_lock lock(mu_);
-    if (waiting_ >= kMaxWaiting) {
-        lock.unlock();
+    if (waiting_.fetch_add(1) >= kMaxWaiting) {
+        waiting_.fetch_sub(1);
         return generation();
     }
-    ++waiting_;
-    const std::uint64_t wakes = wakes_;
     struct Leave {
-        PolicyCache& c;
-        ~Leave() {
-            std::lock_guard l(c.mu_);
-            --c.waiting_;
-        }
-    } leave{*this};
+        ~Leave() { waiting_.fetch_sub(1); }
+    } leave;
+    std::unique_lock lock(mu_);
+    const std::uint64_t wakes = wakes_;
     lock.unlock();
     oxsvc::Waiting notComputing;
     for (;;) {

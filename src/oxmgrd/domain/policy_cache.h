@@ -6,6 +6,7 @@
 #include "oxmgrd/store/store.h"
 #include "policy/policy_snapshot.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -43,14 +44,16 @@ public:
 
 private:
     static constexpr std::size_t kKeptGenerations = 4;
-    static constexpr int kMaxWaiting = 8;
+    // Waiting requests in the whole process, over every domain's cache: each holds one of the
+    // server's threads, and most threads must stay free for commands.
+    static constexpr int kMaxWaiting = 4;
+    static std::atomic<int> waiting_;
 
-    std::mutex mu_;       // guards current_, sent_, waiting_, wakes_
+    std::mutex mu_;       // guards current_, sent_, wakes_
     std::mutex buildMu_;  // one build at a time; the others wait for it and take its result
     std::shared_ptr<const PolicySnapshot> current_;
     std::deque<std::shared_ptr<const PolicyRows>> sent_;  // newest first
     std::string sentSource_;
-    int waiting_ = 0;
     std::uint64_t wakes_ = 0;
     std::condition_variable woken_;
 };

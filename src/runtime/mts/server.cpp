@@ -469,9 +469,11 @@ void MTSServer::Impl::tick() {
 
 // ---- The threads -------------------------------------------------------------------------------
 
-// Every thread waits for an event, takes what it names, and moves it on as far as it goes.
+// Every thread waits for an event, takes what it names, and moves it on as far as it goes. One
+// event at a time: a handler may wait on purpose (a replica waiting for the next policy
+// generation), and an event taken with it would wait behind it; the others go to other threads.
 void MTSServer::Impl::serve() {
-    std::array<epoll_event, 16> events;
+    std::array<epoll_event, 1> events;
     for (;;) {
         const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), -1);
         if (n < 0 && errno != EINTR) return;
