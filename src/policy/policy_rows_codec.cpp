@@ -201,7 +201,7 @@ void getList(wire::Reader& r, std::vector<T>& list) {
 // header but agreeing with the magic so far is truncated; one that disagrees is another format.
 template <typename Body>
 std::uint32_t decodeWith(std::string_view magic, std::string_view bytes, Body body) noexcept {
-    return wire::guardedDecode([&]() -> std::uint32_t {
+    return wire::guarded([&]() -> std::uint32_t {
         if (bytes.substr(0, magic.size()) != magic.substr(0, std::min(magic.size(), bytes.size())))
             return oxstatus::kDecodeBadVersion;
         wire::Reader r(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

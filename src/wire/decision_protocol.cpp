@@ -48,7 +48,7 @@ std::uint32_t partCount(wire::Reader& r, std::size_t minBytes) {
 // failure. An allocation failing is a status too, never an exception out of a decoder.
 template <typename Body>
 std::uint32_t decodeBody(std::string_view bytes, std::string_view magic, std::uint16_t knownFlags, Body body) noexcept {
-    return wire::guardedDecode([&]() -> std::uint32_t {
+    return wire::guarded([&]() -> std::uint32_t {
         if (bytes.size() < kHeaderBytes) return oxstatus::kDecodeTruncated;
         wire::Reader r(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         const std::string_view m = r.bytes(magic.size());

@@ -16,17 +16,6 @@ constexpr std::string_view kResponseMagic = "OXNR";
 constexpr std::string_view kObjectMagic = "OXNO";
 constexpr std::size_t kMinMessage = 4 + 4 + 4;  // status, modifier, text length
 
-// Runs an encoder or decoder, turning any exception (an allocation failing) into a status.
-template <typename F>
-std::uint32_t guarded(F body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return oxstatus::kDecodeTooLarge;
-    } catch (...) {
-        return oxstatus::kDecodeInvalid;
-    }
-}
 
 void writeHeader(wire::Writer& w, std::string_view magic, std::size_t bodyBytes) {
     w.bytes(magic);
@@ -77,7 +66,7 @@ void readReplyFixed(wire::Reader& r, OXCmdResponse& msgs) {
 template <typename WriteFixed>
 std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, const RVObject& payload,
                             std::vector<std::uint8_t>& out, WriteFixed writeFixed) {
-    std::uint32_t status = guarded([&]() -> std::uint32_t {
+    std::uint32_t status = wire::guarded([&]() -> std::uint32_t {
         out.clear();
         std::size_t size = kHeaderBytes + fixedBytes;
         if (size > kMaxMessageBytes) return oxstatus::kDecodeTooLarge;
@@ -96,7 +85,7 @@ std::uint32_t encodeMessage(std::string_view magic, std::size_t fixedBytes, cons
 // Checks the header and hands a reader over exactly the body to readBody, which must consume it.
 template <typename ReadBody>
 std::uint32_t decodeMessage(std::string_view magic, const std::uint8_t* data, std::size_t size, ReadBody readBody) {
-    return guarded([&]() -> std::uint32_t {
+    return wire::guarded([&]() -> std::uint32_t {
         if (!data && size != 0) return oxstatus::kDecodeInvalid;
         if (size > kMaxMessageBytes) return oxstatus::kDecodeTooLarge;
         if (size < kHeaderBytes) return oxstatus::kDecodeTruncated;

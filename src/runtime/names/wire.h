@@ -142,10 +142,10 @@ private:
     std::vector<std::uint8_t>& out_;
 };
 
-// Runs a decoder: a failed allocation is a message too large, any other exception one not valid;
-// nothing escapes. fn returns the decoder's status.
+// Runs an encoder or decoder: a failed allocation is a message too large, any other exception one
+// not valid; nothing escapes. fn returns its status.
 template <typename Fn>
-std::uint32_t guardedDecode(Fn fn) noexcept {
+std::uint32_t guarded(Fn fn) noexcept {
     try {
         return fn();
     } catch (const std::bad_alloc&) {
